@@ -1,0 +1,46 @@
+#include "global_memory.h"
+
+#include <cstdlib>
+
+// A block is one allocation: this header, then the data, aligned for any
+// sample type.
+struct GlobalBlock {
+    size_t size;
+};
+
+namespace {
+
+constexpr size_t kDataOffset =
+    (sizeof(GlobalBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(uint32_t /*flags*/, size_t bytes)
+{
+    if (bytes > kMaxGlobalBlockBytes)
+        return nullptr;
+    // calloc gives zero-filled memory; large blocks come as fresh pages at no
+    // extra cost.
+    void* memory = std::calloc(1, kDataOffset + bytes);
+    if (!memory)
+        return nullptr;
+    auto* block = static_cast<GlobalBlock*>(memory);
+    block->size = bytes;
+    return block;
+}
+
+void* GlobalLock(HGLOBAL block)
+{
+    return block ? reinterpret_cast<unsigned char*>(block) + kDataOffset : nullptr;
+}
+
+size_t GlobalSize(HGLOBAL block)
+{
+    return block ? block->size : 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL block)
+{
+    std::free(block);
+    return nullptr;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Zero-filled heap blocks with a stable address.
+
+#include "mm_types.h"
+
+// The largest block handed out. A sound file that declares more is refused
+// like any failed allocation, whatever the machine could give.
+inline constexpr size_t kMaxGlobalBlockBytes = size_t{1} << 30;
+
+// A block of `bytes` zero bytes (GMEM_ZEROINIT is implied), or null when it
+// cannot be had.
+HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes);
+
+// The block's first byte, or null for a null handle.
+void* GlobalLock(HGLOBAL block);
+
+// The block's size in bytes; 0 for a null handle.
+size_t GlobalSize(HGLOBAL block);
+
+// Releases the block; returns null.
+HGLOBAL GlobalFree(HGLOBAL block);

@@ -1,0 +1,277 @@
+#include "global_module.h"
+
+#include "global_memory.h"
+#include "riff_file.h"
+#include "wave_out.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace GlobalModule {
+
+WAVEFORMATEX WaveFormat{};
+int32_t SampleCount = 0;
+int32_t DeviceID = 0;
+int32_t StartSample = 0;
+int32_t EndSample = 0;
+int16_t SoundLoaded = kFalse;
+std::atomic<int16_t> SoundPlaying{kFalse};
+int32_t LastResult = 0;
+std::array<char, 200> ErrorText{};
+HMMIO WaveFile = nullptr;
+MMCKINFO RiffChunk{};
+MMCKINFO SubChunk{};
+HWAVEOUT WaveOutHandle = nullptr;
+char* SampleData = nullptr;
+HGLOBAL SampleMemory = nullptr;
+WAVEHDR WaveHeader{};
+
+namespace {
+
+Host* g_host = nullptr;
+
+void ShowMessage(const std::string& text)
+{
+    if (g_host)
+        g_host->ShowMessage(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// Results of the multimedia calls are kept as signed 32-bit values, a read's
+// byte count and -1 included.
+void Keep(MMRESULT result)
+{
+    LastResult = static_cast<int32_t>(result);
+}
+
+void ReleaseSampleBlock()
+{
+    if (SampleMemory)
+        GlobalFree(SampleMemory);
+    SampleMemory = nullptr;
+    SampleData = nullptr;
+}
+
+// Every failure after a successful open closes the file, then shows its
+// message as the last thing the load does.
+void CloseAndShow(const char* message)
+{
+    Keep(mmioClose(WaveFile, 0));
+    WaveFile = nullptr;
+    ShowMessage(message);
+}
+
+// Nearest integer, halves to even (the default rounding mode).
+double RoundHalfEven(double value)
+{
+    return std::nearbyint(value);
+}
+
+void ShowDeviceError(MMRESULT code)
+{
+    waveOutGetErrorTextA(code, ErrorText.data(), static_cast<uint32_t>(ErrorText.size()));
+    ShowMessage(std::string(ErrorText.data(), strnlen(ErrorText.data(), ErrorText.size())));
+}
+
+bool FormatIsAllZero()
+{
+    static const WAVEFORMATEX zero{};
+    return std::memcmp(&WaveFormat, &zero, sizeof zero) == 0;
+}
+
+// The play range as one buffer, cut so that it never reaches past the sample
+// block: a frame count rounded up can end up to half a frame beyond it.
+void FillHeader()
+{
+    const int64_t frameBytes = static_cast<int16_t>(WaveFormat.nBlockAlign);
+    const int64_t offset = int64_t{StartSample} * frameBytes;
+    int64_t length = (int64_t{EndSample} - StartSample) * frameBytes;
+    const int64_t blockBytes = static_cast<int64_t>(GlobalSize(SampleMemory));
+    if (!SampleData || offset < 0 || offset > blockBytes || length < 0) {
+        length = 0;
+        WaveHeader.lpData = SampleData;
+    } else {
+        length = std::min(length, blockBytes - offset);
+        WaveHeader.lpData = SampleData + offset;
+    }
+    WaveHeader.dwBufferLength = static_cast<uint32_t>(length);
+    WaveHeader.dwFlags = 0;
+    WaveHeader.dwLoops = 0;
+}
+
+}  // namespace
+
+void SetHost(Host* host)
+{
+    g_host = host;
+}
+
+void LoadWave(const std::string& path)
+{
+    // 1.
+    SoundLoaded = kFalse;
+
+    // 2. An empty path only drops the block.
+    if (path.empty()) {
+        ReleaseSampleBlock();
+        return;
+    }
+
+    // 3. Open.
+    MMIOINFO info{};
+    WaveFile = mmioOpenA(path.c_str(), &info, MMIO_READ);
+    if (!WaveFile) {
+        ShowMessage("Error opening input file, rc = " + std::to_string(info.wErrorRet));
+        return;
+    }
+
+    // 4. The first RIFF chunk of form type WAVE.
+    RiffChunk.fccType = mmioStringToFOURCCA("WAVE", 0);
+    Keep(mmioDescend(WaveFile, &RiffChunk, nullptr, MMIO_FINDRIFF));
+    if (LastResult != 0)
+        return CloseAndShow("Not a wave file");
+
+    // 5. Its "fmt " chunk.
+    SubChunk.ckid = mmioStringToFOURCCA("fmt", 0);
+    Keep(mmioDescend(WaveFile, &SubChunk, &RiffChunk, MMIO_FINDCHUNK));
+    if (LastResult != 0)
+        return CloseAndShow("Couldn't get format chunk");
+
+    // 6. Always 18 bytes, whatever the chunk's size: after a 16-byte chunk
+    // cbSize receives the two bytes that follow it. A short read is accepted.
+    LastResult = mmioRead(WaveFile, reinterpret_cast<char*>(&WaveFormat), sizeof WaveFormat);
+    if (LastResult == -1)
+        return CloseAndShow("Error reading format");
+
+    // 7.
+    Keep(mmioAscend(WaveFile, &SubChunk, 0));
+
+    // 8. The first "data" chunk after the "fmt " chunk.
+    SubChunk.ckid = mmioStringToFOURCCA("data", 0);
+    Keep(mmioDescend(WaveFile, &SubChunk, &RiffChunk, MMIO_FINDCHUNK));
+    if (LastResult != 0)
+        return CloseAndShow("Couldn't get data chunk");
+
+    // Without a frame size there is no frame count; the previous sound stays.
+    const int16_t frameBytes = static_cast<int16_t>(WaveFormat.nBlockAlign);
+    if (frameBytes <= 0)
+        return CloseAndShow("This sound has no valid frame size");
+
+    // 9. A fresh zero-filled block of the declared size.
+    ReleaseSampleBlock();
+    SampleMemory = GlobalAlloc(GMEM_ZEROINIT, SubChunk.cksize);
+    if (!SampleMemory)
+        return CloseAndShow("Not enough memory to load this sound");
+    SampleData = static_cast<char*>(GlobalLock(SampleMemory));
+
+    // 10. One read; a short one leaves the rest of the block zero.
+    LastResult = mmioRead(WaveFile, SampleData, static_cast<int32_t>(SubChunk.cksize));
+
+    // 11. Frames from the declared size, halves to even: 1003 bytes of 2-byte
+    // frames give 502.
+    const double frames = static_cast<double>(static_cast<int32_t>(SubChunk.cksize)) / frameBytes;
+    SampleCount = static_cast<int32_t>(RoundHalfEven(frames));
+
+    // 12.
+    Keep(mmioClose(WaveFile, 0));
+    WaveFile = nullptr;
+
+    // 13.
+    SoundLoaded = kTrue;
+}
+
+void PlayWave(int16_t deviceIndex)
+{
+    // A block released by an earlier failure, and a load that failed after
+    // reading a format: there is nothing to play, and the load said why.
+    if (!SampleMemory && !FormatIsAllZero())
+        return;
+
+    // 1. Open; -1 widens to WAVE_MAPPER.
+    const auto deviceId = static_cast<uint32_t>(static_cast<int32_t>(deviceIndex));
+    Keep(waveOutOpen(&WaveOutHandle, deviceId, &WaveFormat, &WaveOutProc, 0, CALLBACK_FUNCTION));
+    if (LastResult != 0) {
+        ReleaseSampleBlock();
+        ShowDeviceError(static_cast<MMRESULT>(LastResult));
+        return;
+    }
+
+    // 2.
+    FillHeader();
+
+    // 3. A failed prepare is shown; the write below then fails without a
+    // second message.
+    Keep(waveOutPrepareHeader(WaveOutHandle, &WaveHeader, sizeof WaveHeader));
+    const bool prepared = LastResult == 0;
+    if (!prepared)
+        ShowDeviceError(static_cast<MMRESULT>(LastResult));
+
+    // 4. SoundPlaying goes up before the write, so that the done report of a
+    // very short sound cannot come before it.
+    SoundPlaying = kTrue;
+    Keep(waveOutWrite(WaveOutHandle, &WaveHeader, sizeof WaveHeader));
+    if (LastResult != 0) {
+        SoundPlaying = kFalse;
+        // No prepared header may refer to released memory.
+        if (prepared)
+            waveOutUnprepareHeader(WaveOutHandle, &WaveHeader, sizeof WaveHeader);
+        ReleaseSampleBlock();
+        return;
+    }
+
+    // 5.
+    if (g_host)
+        g_host->SetTimer1Enabled(true);
+}
+
+void StopSound()
+{
+    Keep(waveOutReset(WaveOutHandle));
+    Keep(waveOutUnprepareHeader(WaveOutHandle, &WaveHeader, sizeof WaveHeader));
+    Keep(waveOutClose(WaveOutHandle));
+    WaveOutHandle = nullptr;
+}
+
+void WaveOutProc(HWAVEOUT /*device*/, uint32_t message, uintptr_t /*instance*/, uintptr_t /*param1*/,
+                 uintptr_t /*param2*/)
+{
+    if (message == WOM_DONE)
+        SoundPlaying = kFalse;
+}
+
+void SetBalance(const int16_t& percent)
+{
+    const int32_t device = DeviceID;
+    // Callers pass 0 to 100; anything else is held to that range.
+    const int16_t p = std::clamp<int16_t>(percent, 0, 100);
+
+    // 1, 2. The side of the obstacle stays full; the other falls off linearly.
+    double left = 65535;
+    double right = 65535;
+    if (p <= 50)
+        right = 65535 - static_cast<int16_t>(50 - p) * 65535.0 / 50;
+    else
+        left = 65535 - static_cast<int16_t>(p - 50) * 65535.0 / 50;
+
+    // 3, 4. The signed 16-bit form of each level. The second correction adds
+    // 65535, so p = 25 and p = 75 give 0x7FFE rather than 0x8000.
+    for (double* level : {&left, &right}) {
+        if (*level > 32767)
+            *level -= 65536;
+        if (*level < -32768)
+            *level += 65535;
+    }
+
+    // 5, 6. Halves to even; left in the low half, right in the high half.
+    const auto l = static_cast<int16_t>(RoundHalfEven(left));
+    const auto r = static_cast<int16_t>(RoundHalfEven(right));
+    const uint32_t volume = uint32_t{static_cast<uint16_t>(l)} | uint32_t{static_cast<uint16_t>(r)} << 16;
+
+    // 7. The result is not looked at.
+    waveOutSetVolume(static_cast<uint32_t>(device), volume);
+}
+
+}  // namespace GlobalModule

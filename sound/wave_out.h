@@ -1,0 +1,41 @@
+#pragma once
+
+// Wave-out devices over the desktop's sound server.
+//
+// Device i is the i-th output sink of the server, in a stable order; device
+// WAVE_MAPPER (-1) is the server's default sink. The connection to the server
+// is made on first use and made again after the server went away.
+//
+// A device opened with waveOutOpen plays buffers handed to waveOutWrite and
+// reports each one, through the callback given at the open, with WOM_DONE
+// once it has been played to its end or stopped by waveOutReset. The callback
+// runs on the sound server's thread.
+
+#include "mm_types.h"
+
+using WaveOutCallback = void (*)(HWAVEOUT device, uint32_t message, uintptr_t instance,
+                                 uintptr_t param1, uintptr_t param2);
+
+// The number of devices, 0 when no server answers.
+uint32_t waveOutGetNumDevs();
+
+// Fills at most `size` bytes of `caps`; szPname is the sink's description,
+// cut to at most 31 bytes on a UTF-8 character boundary.
+MMRESULT waveOutGetDevCapsA(uintptr_t deviceId, WAVEOUTCAPSA* caps, uint32_t size);
+
+MMRESULT waveOutOpen(HWAVEOUT* device, uint32_t deviceId, const WAVEFORMATEX* format,
+                     WaveOutCallback callback, uintptr_t instance, uint32_t flags);
+MMRESULT waveOutPrepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t size);
+MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, uint32_t size);
+MMRESULT waveOutReset(HWAVEOUT device);
+MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t size);
+MMRESULT waveOutClose(HWAVEOUT device);
+
+// The text for `code`, NUL-ended, cut to `size` bytes. These are the texts a
+// user sees when a sound cannot be played.
+MMRESULT waveOutGetErrorTextA(MMRESULT code, char* text, uint32_t size);
+
+// Sets the left (low 16 bits) and right (high 16 bits) level, 0 to 0xFFFF
+// linear, of this program's own sound on device `deviceId`, a sound already
+// playing included. The server's own sink volume is never touched.
+MMRESULT waveOutSetVolume(uint32_t deviceId, uint32_t volume);
