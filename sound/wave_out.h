@@ -39,3 +39,7 @@ MMRESULT waveOutGetErrorTextA(MMRESULT code, char* text, uint32_t size);
 // linear, of this program's own sound on device `deviceId`, a sound already
 // playing included. The server's own sink volume is never touched.
 MMRESULT waveOutSetVolume(uint32_t deviceId, uint32_t volume);
+
+// The levels last set for device `deviceId`, in the form waveOutSetVolume
+// takes; 0xFFFFFFFF (both full) for a device never set.
+MMRESULT waveOutGetVolume(uint32_t deviceId, uint32_t* volume);

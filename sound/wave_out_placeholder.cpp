@@ -27,3 +27,4 @@ MMRESULT waveOutGetErrorTextA(MMRESULT code, char* text, uint32_t size)
     return MMSYSERR_NOERROR;
 }
 MMRESULT waveOutSetVolume(uint32_t, uint32_t) { return MMSYSERR_NODRIVER; }
+MMRESULT waveOutGetVolume(uint32_t, uint32_t*) { return MMSYSERR_NODRIVER; }
