@@ -92,7 +92,11 @@ TEST_P(WarningSound, ShortFadedAndTheSameOnBothChannels)
     EXPECT_LT(PeakOf(frames, count - 44, count), peak / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WarningSound, ::testing::Values("beep.wav", "chirp.wav"));
+INSTANTIATE_TEST_SUITE_P(Files, WarningSound, ::testing::Values("beep.wav", "chirp.wav"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                             const std::string name = row.param;
+                             return name.substr(0, name.find('.'));
+                         });
 
 TEST(WarningSoundPitch, BeepAt2kHzAndChirpOfTwoLowerTones)
 {
