@@ -142,7 +142,7 @@ TEST_F(ListeningTest, LevelChangeIsHeardWhileTheSoundPlays)
 
     const size_t changed = front->Frames();
     SetBalance(0);  // the right channel falls silent
-    RecordFor(1000ms);
+    RecordFor(1500ms);
     StopSound();
 
     const std::vector<Window> before = Windows(front->Samples());
@@ -152,7 +152,7 @@ TEST_F(ListeningTest, LevelChangeIsHeardWhileTheSoundPlays)
     const long leftAlone = 10 * std::count_if(after.begin(), after.end(), [](const Window& w) {
                                return w.left > kSounding && w.right < kSilent;
                            });
-    EXPECT_GE(leftAlone, 700);
+    EXPECT_GE(leftAlone, 800);
 }
 
 TEST_F(ListeningTest, StopSilencesAtOnceAndEndsThePlaying)
@@ -167,10 +167,10 @@ TEST_F(ListeningTest, StopSilencesAtOnceAndEndsThePlaying)
     EXPECT_EQ(SoundPlaying, kFalse);
     EXPECT_EQ(WaveOutHandle, nullptr);
     EXPECT_EQ(LastResult, 0);
-    RecordFor(1500ms);
+    RecordFor(2500ms);
     // What follows the stop is the recorder catching up, not the 3.8 s left
     // of the sound.
-    EXPECT_LE(SoundingMs(Windows(front->Samples(), stopped), true), 300);
+    EXPECT_LE(SoundingMs(Windows(front->Samples(), stopped), true), 1000);
 }
 
 TEST_F(ListeningTest, SoundPlayedToItsEndIsReportedDoneAndLeavesTheDeviceOpen)

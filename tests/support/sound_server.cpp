@@ -22,15 +22,6 @@ std::string Env(const char* name)
     return value ? value : "";
 }
 
-}  // namespace
-
-bool PrivateServerConfigured()
-{
-    return !Env("PULSE_SERVER").empty() && !Env("KORMEL_PULSE_DIR").empty() && !Env("KORMEL_PRIVATE_PULSE").empty();
-}
-
-namespace {
-
 // Runs `command`, its standard output into `output` when given.
 int Spawn(const std::vector<std::string>& command, std::string* output)
 {
@@ -71,6 +62,11 @@ int Spawn(const std::vector<std::string>& command, std::string* output)
 }
 
 }  // namespace
+
+bool PrivateServerConfigured()
+{
+    return !Env("PULSE_SERVER").empty() && !Env("KORMEL_PULSE_DIR").empty() && !Env("KORMEL_PRIVATE_PULSE").empty();
+}
 
 int RunTool(const std::vector<std::string>& command)
 {
