@@ -97,7 +97,9 @@ std::vector<Window> Windows(const std::vector<int16_t>& samples, size_t fromFram
             const double r = samples[2 * i + 1];
             left += l * l;
             right += r * r;
-            if (i > start && samples[2 * (i - 1)] < 0 && l >= 0)
+            // The pair that straddles the window's start counts too, so a window of
+            // whole periods always holds the same number of crossings.
+            if (i > 0 && samples[2 * (i - 1)] < 0 && l >= 0)
                 ++window.leftCrossings;
         }
         window.left = std::sqrt(left / kWindowFrames);
