@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -64,6 +64,11 @@ const DragRow kDragRows[] = {
     {"inside the car", 2265, 3000, kUnchanged},
 };
 
+void PrintTo(const DragRow& row, std::ostream* out)
+{
+    *out << row.where << " (" << row.X << ", " << row.Y << ")";
+}
+
 enum class Gesture { Press, MoveWithLeftHeld, Release };
 
 std::string GestureName(Gesture gesture)
@@ -74,6 +79,11 @@ std::string GestureName(Gesture gesture)
     case Gesture::Release: return "Release";
     }
     return "";
+}
+
+void PrintTo(Gesture gesture, std::ostream* out)
+{
+    *out << GestureName(gesture);
 }
 
 // A window with both devices listed, the rear list pointing at the rear
