@@ -57,6 +57,10 @@ void BM_DragMoveEvent(benchmark::State& state)
     QWindow* window = g_form->windowHandle();
     const QPointF origin = Picture1()->mapTo(g_form, Picture1()->contentsRect().topLeft());
     int timestamp = 0;
+    // Pressed over the car: refused, and the button is held from then on.
+    const QPointF overTheCar = origin + QPointF(151, 200);
+    qt_handleMouseEvent(window, overTheCar, window->mapToGlobal(overTheCar), Qt::LeftButton, Qt::LeftButton,
+                        QEvent::MouseButtonPress, Qt::NoModifier, ++timestamp);
     double x = 70;
     for (auto _ : state) {
         x = x > 200 ? 70 : x + 3;
@@ -64,6 +68,10 @@ void BM_DragMoveEvent(benchmark::State& state)
         qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, QEvent::MouseMove,
                             Qt::NoModifier, ++timestamp);
     }
+    qt_handleMouseEvent(window, overTheCar, window->mapToGlobal(overTheCar), Qt::NoButton, Qt::LeftButton,
+                        QEvent::MouseButtonRelease, Qt::NoModifier, ++timestamp);
+    if (Picture1()->BallTop() != 480)
+        state.SkipWithError("the moves did not reach the drawing area");
 }
 BENCHMARK(BM_DragMoveEvent);
 
