@@ -1,5 +1,6 @@
 #include "global_memory.h"
 
+#include <atomic>
 #include <cstdlib>
 
 // A block is one allocation: this header, then the data, aligned for any
@@ -9,6 +10,8 @@ struct GlobalBlock {
 };
 
 namespace {
+
+std::atomic<size_t> g_blocksInUse{0};
 
 constexpr size_t kDataOffset =
     (sizeof(GlobalBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
@@ -26,6 +29,7 @@ HGLOBAL GlobalAlloc(uint32_t /*flags*/, size_t bytes)
         return nullptr;
     auto* block = static_cast<GlobalBlock*>(memory);
     block->size = bytes;
+    ++g_blocksInUse;
     return block;
 }
 
@@ -41,6 +45,13 @@ size_t GlobalSize(HGLOBAL block)
 
 HGLOBAL GlobalFree(HGLOBAL block)
 {
+    if (block)
+        --g_blocksInUse;
     std::free(block);
     return nullptr;
+}
+
+size_t GlobalBlocksInUse()
+{
+    return g_blocksInUse;
 }

@@ -20,3 +20,6 @@ size_t GlobalSize(HGLOBAL block);
 
 // Releases the block; returns null.
 HGLOBAL GlobalFree(HGLOBAL block);
+
+// The number of blocks handed out and not yet released.
+size_t GlobalBlocksInUse();

@@ -105,9 +105,15 @@ inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
 inline constexpr MMRESULT MMSYSERR_ERROR = 1;
 inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
 inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
-inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;  // no sound server answers
+inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;  // no sound server is running
 inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
+inline constexpr MMRESULT MMSYSERR_BADERRNUM = 9;  // no text for this code
 inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+// Our own: the connection broke, the server did not answer within about a
+// second, or the sink that a device played on went away.
+inline constexpr MMRESULT MMSYSERR_SERVERLOST = 64;
+inline constexpr MMRESULT MMSYSERR_NOTANSWERING = 65;
+inline constexpr MMRESULT MMSYSERR_DEVICEREMOVED = 66;
 inline constexpr MMRESULT WAVERR_BADFORMAT = 32;
 inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;
 inline constexpr MMRESULT WAVERR_UNPREPARED = 34;

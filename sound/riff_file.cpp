@@ -1,10 +1,13 @@
 #include "riff_file.h"
 
+#include "test_hooks.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -16,6 +19,8 @@ struct MmioFile {
 };
 
 namespace {
+
+std::atomic<bool> g_failNextRead{false};
 
 constexpr FOURCC kRiff = 'R' | 'I' << 8 | 'F' << 16 | uint32_t{'F'} << 24;
 
@@ -133,6 +138,8 @@ int32_t mmioRead(HMMIO file, char* dest, int32_t count)
 {
     if (!file || (!dest && count > 0))
         return -1;
+    if (g_failNextRead.exchange(false))
+        return -1;
     if (count <= 0 || file->pos >= file->size)
         return 0;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), file->size - file->pos));
@@ -166,4 +173,9 @@ MMRESULT mmioClose(HMMIO file, uint32_t /*flags*/)
     close(file->fd);
     delete file;
     return MMSYSERR_NOERROR;
+}
+
+void mmioFailNextRead()
+{
+    g_failNextRead = true;
 }

@@ -1,15 +1,25 @@
 #pragma once
 
-// Wave-out devices over the desktop's sound server.
+// Wave-out devices over the desktop's sound server (PulseAudio, or PipeWire
+// through its PulseAudio service).
 //
-// Device i is the i-th output sink of the server, in a stable order; device
-// WAVE_MAPPER (-1) is the server's default sink. The connection to the server
-// is made on first use and made again after the server went away.
+// Device i is the i-th output sink of the server, by ascending sink index;
+// device WAVE_MAPPER (-1) is the server's default sink. The connection to the
+// server is made on first use and made again after the server went away, so
+// the program recovers by itself when the server returns. No call waits for
+// the server longer than about a second; a server that does not answer in
+// time gives MMSYSERR_NOTANSWERING.
 //
-// A device opened with waveOutOpen plays buffers handed to waveOutWrite and
-// reports each one, through the callback given at the open, with WOM_DONE
-// once it has been played to its end or stopped by waveOutReset. The callback
-// runs on the sound server's thread.
+// A device opened with waveOutOpen plays one buffer at a time, handed over
+// with waveOutWrite (only its whole frames), and reports it through the
+// callback given at the open with WOM_DONE: on the sound server's thread once
+// it has been played to its end or lost with the server or the sink, and
+// before waveOutReset returns when a reset stops it. WOM_OPEN and WOM_CLOSE
+// come on the caller's thread during waveOutOpen and waveOutClose. The
+// callback must not call these functions: such calls are refused.
+//
+// A handle that names no open device gives MMSYSERR_INVALHANDLE and changes
+// nothing. waveOutGetErrorTextA gives every code a text for the user.
 
 #include "mm_types.h"
 

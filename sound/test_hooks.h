@@ -1,0 +1,19 @@
+#pragma once
+
+// For tests only: make the real layers fail at a chosen step, so that the
+// paths that handle those failures can be driven through real files and the
+// real sound server. Each failure happens once.
+
+#include "mm_types.h"
+
+// The next waveOutPrepareHeader on a valid handle returns `code` and leaves
+// the header as it is. 0 cancels a pending failure.
+void waveOutFailNextPrepare(MMRESULT code);
+
+// The next waveOutWrite on a valid handle returns `code` and plays nothing.
+// 0 cancels a pending failure.
+void waveOutFailNextWrite(MMRESULT code);
+
+// The next mmioRead on an open file returns -1 and reads nothing, as a read
+// that the system refused.
+void mmioFailNextRead();

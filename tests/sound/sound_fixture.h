@@ -1,0 +1,197 @@
+#pragma once
+
+// Fixtures for the sound tests: the sound state as a program starts, a
+// recording window, a folder for WAV files and, for tests that listen,
+// recorders on both sinks of the private server.
+
+#include "global_memory.h"
+#include "global_module.h"
+#include "monitor_recorder.h"
+#include "recording_host.h"
+#include "sound_server.h"
+#include "wav_bytes.h"
+#include "wave_out.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace soundtest {
+
+using namespace std::chrono_literals;
+
+// Generous bounds for waits on a loaded machine; a test that passes never
+// waits them out.
+inline constexpr auto kPatience = 20s;
+
+// The sound state of a program that has just started.
+inline void ResetSoundState()
+{
+    using namespace GlobalModule;
+    StopSound();
+    LoadWave("");  // releases the block
+    WaveFormat = {};
+    SampleCount = 0;
+    DeviceID = 0;
+    StartSample = 0;
+    EndSample = 0;
+    SoundLoaded = kFalse;
+    SoundPlaying = kFalse;
+    LastResult = 0;
+    WaveHeader = {};
+}
+
+// Polls `done` every few milliseconds until it holds or `timeout` passes.
+template <typename Done>
+bool Eventually(Done done, std::chrono::milliseconds timeout = kPatience)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class SoundStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSoundState();
+        GlobalModule::SetHost(&host);
+        dir = wavtest::MakeTempDir();
+    }
+
+    void TearDown() override
+    {
+        ResetSoundState();
+        GlobalModule::SetHost(nullptr);
+        wavtest::RemoveTree(dir);
+    }
+
+    // What a playback request of the window does: stop, load, whole range, play.
+    void PlayFile(const std::string& path, int16_t device)
+    {
+        GlobalModule::StopSound();
+        GlobalModule::LoadWave(path);
+        GlobalModule::StartSample = 0;
+        GlobalModule::EndSample = GlobalModule::SampleCount;
+        GlobalModule::PlayWave(device);
+    }
+
+    std::string Write(const std::string& name, const wavtest::Bytes& bytes)
+    {
+        return wavtest::WriteFile(dir, name, bytes);
+    }
+
+    RecordingHost host;
+    std::string dir;
+};
+
+// Tests against the private server: refuse any other one.
+class ServerTest : public SoundStateTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PrivateServerConfigured()) << "run the sound tests through scripts/test";
+        SoundStateTest::SetUp();
+        // Every device at full level, as an earlier test may have left it
+        // otherwise.
+        for (uint32_t device = 0; device < waveOutGetNumDevs(); ++device)
+            waveOutSetVolume(device, 0xFFFFFFFF);
+    }
+};
+
+// Tests that listen to what the sinks play.
+class ListeningTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        StartRecorders();
+
+    }
+
+    void TearDown() override
+    {
+        ServerTest::TearDown();
+        front.reset();
+        rear.reset();
+    }
+
+    // A fresh server can deliver the first fraction of a second late: wait
+    // until both monitors stream before playing.
+    void StartRecorders()
+    {
+        front = std::make_unique<MonitorRecorder>("front");
+        rear = std::make_unique<MonitorRecorder>("rear");
+        ASSERT_TRUE(front->WaitForFrames(kRecordRate / 2, kPatience)) << "the front monitor records nothing";
+        ASSERT_TRUE(rear->WaitForFrames(kRecordRate / 2, kPatience)) << "the rear monitor records nothing";
+    }
+
+    // Lets both recorders take in `duration` more of what the sinks play.
+    void RecordFor(std::chrono::milliseconds duration)
+    {
+        const size_t more = static_cast<size_t>(duration.count()) * kRecordRate / 1000;
+        const size_t frontTarget = front->Frames() + more;
+        const size_t rearTarget = rear->Frames() + more;
+        ASSERT_TRUE(front->WaitForFrames(frontTarget, kPatience));
+        ASSERT_TRUE(rear->WaitForFrames(rearTarget, kPatience));
+    }
+
+    bool WaitUntilDone() const
+    {
+        return Eventually([] { return GlobalModule::SoundPlaying.load() == GlobalModule::kFalse; });
+    }
+
+    // Waits until `recorder` has taken in `duration` of sound on its left
+    // channel after frame `from`.
+    static bool WaitForSound(const MonitorRecorder& recorder, std::chrono::milliseconds duration, size_t from = 0)
+    {
+        return Eventually([&] { return SoundingMs(Windows(recorder.Samples(), from), true) >= duration.count(); });
+    }
+
+    // Milliseconds of sound on one channel: the windows above the threshold.
+    static long SoundingMs(const std::vector<Window>& windows, bool left)
+    {
+        return 10 * std::count_if(windows.begin(), windows.end(), [left](const Window& w) {
+                   return (left ? w.left : w.right) > kSounding;
+               });
+    }
+
+    static double Loudest(const std::vector<Window>& windows)
+    {
+        double loudest = 0;
+        for (const Window& w : windows)
+            loudest = std::max({loudest, w.left, w.right});
+        return loudest;
+    }
+
+    std::unique_ptr<MonitorRecorder> front;
+    std::unique_ptr<MonitorRecorder> rear;
+};
+
+// Names parameterised tests after their rows' `name`.
+struct ByName {
+    template <typename Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& row) const
+    {
+        return row.param.name;
+    }
+};
+
+// One second of tone is this many frames at the recorders' rate.
+inline uint32_t FramesFor(std::chrono::milliseconds duration, uint32_t rate = kRecordRate)
+{
+    return static_cast<uint32_t>(duration.count() * rate / 1000);
+}
+
+}  // namespace soundtest

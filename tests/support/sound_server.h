@@ -1,0 +1,27 @@
+#pragma once
+
+// The private sound server that scripts/test starts for the tests
+// (tests/support/private-pulse): two null sinks, 0 "front" (the default) and
+// 1 "rear". Tests that stop it or change its sinks put it back as it was.
+
+#include <string>
+#include <vector>
+
+namespace soundtest {
+
+// True when the tests run under the private server (PULSE_SERVER and its
+// folder are set); the sound tests refuse to run against any other server.
+bool PrivateServerConfigured();
+
+// Runs a command of the server's own utilities (pactl ...) and returns its
+// exit status.
+int RunTool(const std::vector<std::string>& command);
+// The same, giving what the command wrote to standard output; empty when it
+// failed.
+std::string ToolOutput(const std::vector<std::string>& command);
+
+void StopServer();
+void StartServer();
+bool ServerRunning();
+
+}  // namespace soundtest
