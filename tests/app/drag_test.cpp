@@ -51,16 +51,17 @@ struct DragRow {
     Shown shown;
 };
 
+// The pointer sits on whole logical pixels, 15 twips apart.
 const DragRow kDragRows[] = {
-    {"in front, mid-width", 2262, 780, {1962, 480, "300", "50%", "Front", kFront, Levels(0xFFFF, 0xFFFF), kUntouched}},
+    {"in front, readout below the balance passed", 2250, 780, {1950, 480, "300", "49%", "Front", kFront, Levels(0xFFFF, 0xFFFF), kUntouched}},
     {"in front, balance rounds up", 2265, 780, {1965, 480, "300", "50%", "Front", kFront, Levels(0xFAE0, 0xFFFF), kUntouched}},
-    {"in front, a quarter", 1857, 780, {1557, 480, "300", "25%", "Front", kFront, Levels(0xFFFF, 0x851E), kUntouched}},
-    {"in front, just clear", 1452, 1080, {1152, 780, "0", "0%", "Front", kFront, Levels(0xFFFF, 0x0000), kUntouched}},
+    {"in front, a quarter", 1860, 780, {1560, 480, "300", "25%", "Front", kFront, Levels(0xFFFF, 0x851E), kUntouched}},
+    {"in front, just clear", 1455, 1080, {1155, 780, "0", "0%", "Front", kFront, Levels(0xFFFF, 0x051F), kUntouched}},
     {"front left corner", 900, 1200, {600, 900, "132", "0%", "Front", kFront, Levels(0xFFFF, 0x0000), kUntouched}},
-    {"front right corner", 3500, 1200, {3200, 900, "43", "100%", "Front", kFront, Levels(0x0000, 0xFFFF), kUntouched}},
+    {"front right corner", 3495, 1200, {3195, 900, "40", "100%", "Front", kFront, Levels(0x0000, 0xFFFF), kUntouched}},
     {"left of the car", 600, 3000, {300, 2700, "252", "0%", "Side", kNoDevice, kUntouched, kUntouched}},
     {"rear left corner", 900, 5400, {600, 5100, "307", "0%", "Rear", kRear, kUntouched, Levels(0xFFFF, 0x0000)}},
-    {"too close in front", 2000, 1500, kUnchanged},
+    {"too close in front", 2010, 1500, kUnchanged},
     {"inside the car", 2265, 3000, kUnchanged},
 };
 
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DragTable,
 
 TEST_F(DraggingTest, OtherButtonsAndLeftWithRightHeldChangeNothing)
 {
-    const QPointF accepted = driver.AtPicture(2262, 780);
+    const QPointF accepted = driver.AtPicture(2265, 780);
     driver.Press(accepted, Qt::RightButton);
     driver.Move(accepted, Qt::LeftButton | Qt::RightButton);
     driver.Release(accepted, Qt::RightButton);
@@ -189,7 +190,7 @@ TEST_F(DraggingTest, FrontListWithTypedTextSendsTheBalanceToTheDefaultDevice)
     driver.Key(Qt::Key_X, QStringLiteral("x"));
     EXPECT_EQ(driver.Find<ComboBox>("Combo3")->ListIndex(), -1);
 
-    driver.Press(driver.AtPicture(2262, 780));
+    driver.Press(driver.AtPicture(2265, 780));
     EXPECT_EQ(GlobalModule::DeviceID, -1);
     EXPECT_EQ(Caption("PanLabel"), "Front");
 
@@ -201,14 +202,14 @@ TEST_F(DraggingTest, FrontListWithTypedTextSendsTheBalanceToTheDefaultDevice)
 
 TEST_F(DraggingTest, PointerBeyondTheAreasEdgesIsFollowedWhileTheLeftButtonIsHeld)
 {
-    driver.Press(driver.AtPicture(2262, 780));
-    driver.Move(driver.AtPicture(2262, -400), Qt::LeftButton);
-    EXPECT_EQ(WhatIsShown().ballTop, -700);
-    EXPECT_EQ(Caption("DistanceLabel"), "1480");
+    driver.Press(driver.AtPicture(2265, 780));
+    driver.Move(driver.AtPicture(2265, -405), Qt::LeftButton);
+    EXPECT_EQ(WhatIsShown().ballTop, -705);
+    EXPECT_EQ(Caption("DistanceLabel"), "1485");
 
     // Released beyond the window's right edge, beside the car.
-    driver.Release(driver.AtPicture(5000, 3000));
-    ExpectShown({4700, 2700, "1328", "100%", "Side", kFront, Levels(0x0000, 0xFFFF), kUntouched});
+    driver.Release(driver.AtPicture(4995, 3000));
+    ExpectShown({4695, 2700, "1323", "100%", "Side", kFront, Levels(0x0000, 0xFFFF), kUntouched});
 }
 
 // A move yields between its readouts and its zone: a newer move that comes
@@ -217,12 +218,12 @@ TEST_F(DraggingTest, PointerBeyondTheAreasEdgesIsFollowedWhileTheLeftButtonIsHel
 TEST_F(DraggingTest, NewerMoveRunsInsideAnOlderMovesYield)
 {
     HoldLeftOverTheCar();
-    QTimer::singleShot(0, &form, [this] { driver.Move(driver.AtPicture(2000, 5000), Qt::LeftButton); });
-    driver.Move(driver.AtPicture(2262, 780), Qt::LeftButton);
+    QTimer::singleShot(0, &form, [this] { driver.Move(driver.AtPicture(2025, 5000), Qt::LeftButton); });
+    driver.Move(driver.AtPicture(2265, 780), Qt::LeftButton);
 
-    // Marker and distance of the older, accepted move; zone, device and
-    // balance of the newer, refused one behind the car (balance 0.338: 34).
-    ExpectShown({1962, 480, "300", "50%", "Rear", kRear, kUntouched, Levels(0xFFFF, 44564)});
+    // Marker and readouts of the older, accepted move; zone, device and
+    // balance of the newer, refused one behind the car (balance 0.354: 36).
+    ExpectShown({1965, 480, "300", "50%", "Rear", kRear, kUntouched, Levels(0xFFFF, 47185)});
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The program started from a folder of its own: which WAV files it lists and
 // loads, what the user sees when the first one cannot be read, and "Exit".
-#include "wave_writer.h"
+#include "wav_bytes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -58,7 +59,11 @@ bool Says(const Outcome& run, const std::string& line)
 class ProgramFolder : public ::testing::Test {
 protected:
     QString Path(const QString& relative) const { return root.filePath(relative); }
-    std::string File(const QString& relative) const { return Path(relative).toStdString(); }
+    void Write(const QString& relative, const wavtest::Bytes& bytes) const
+    {
+        const QFileInfo file(Path(relative));
+        wavtest::WriteFile(file.path().toStdString(), file.fileName().toStdString(), bytes);
+    }
     std::string Canonical(const QString& relative) const
     {
         return QDir(Path(relative)).canonicalPath().toStdString();
@@ -72,12 +77,12 @@ TEST_F(ProgramFolder, ListsTheWaveFilesOfTheProgramsOwnFolderAndLoadsTheFirst)
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("program/d.wav")));
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("elsewhere")));
     const QString program = InstallProgram(Path(QStringLiteral("program")));
-    TestWave::WriteTone(File(QStringLiteral("program/b.wav")), 100);
-    TestWave::WriteTone(File(QStringLiteral("program/A.WAV")), 200);
-    TestWave::WriteTone(File(QStringLiteral("program/.c.wav")), 300);
-    TestWave::WriteBytes(File(QStringLiteral("program/notes.txt")), {'h', 'i'});
-    TestWave::WriteBytes(File(QStringLiteral("program/e.wavx")), {'h', 'i'});
-    TestWave::WriteTone(File(QStringLiteral("elsewhere/z.wav")), 400);
+    Write(QStringLiteral("program/b.wav"), wavtest::ToneFile({}, 100));
+    Write(QStringLiteral("program/A.WAV"), wavtest::ToneFile({}, 200));
+    Write(QStringLiteral("program/.c.wav"), wavtest::ToneFile({}, 300));
+    Write(QStringLiteral("program/notes.txt"), wavtest::Bytes{'h', 'i'});
+    Write(QStringLiteral("program/e.wavx"), wavtest::Bytes{'h', 'i'});
+    Write(QStringLiteral("elsewhere/z.wav"), wavtest::ToneFile({}, 400));
     // Started through a link from another folder, which is also current.
     const QString link = Path(QStringLiteral("elsewhere/obstacle"));
     ASSERT_TRUE(QFile::link(program, link));
@@ -99,8 +104,8 @@ TEST_F(ProgramFolder, FirstFileThatIsNoSoundIsReportedBeforeTheWindowShows)
 {
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("program")));
     const QString program = InstallProgram(Path(QStringLiteral("program")));
-    TestWave::WriteBytes(File(QStringLiteral("program/a.wav")), {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
-    TestWave::WriteTone(File(QStringLiteral("program/b.wav")), 100);
+    Write(QStringLiteral("program/a.wav"), wavtest::Bytes{'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
+    Write(QStringLiteral("program/b.wav"), wavtest::ToneFile({}, 100));
 
     const Outcome run = Start(program, root.path());
 

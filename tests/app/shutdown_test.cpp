@@ -6,13 +6,13 @@
 #include "global_module.h"
 #include "program.h"
 #include "wave_out.h"
-#include "wave_writer.h"
+#include "sound_server.h"
+#include "wav_bytes.h"
 #include "window_driver.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,14 +37,11 @@ std::vector<std::string> Entries(const ComboBox* list)
     return entries;
 }
 
-// This program's sounds on the server, as the server lists them.
+// The sounds playing on the server, as the server lists them.
 int SoundsOnTheServer()
 {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(10000))
-        return -1;
-    return static_cast<int>(pactl.readAllStandardOutput().count('\n'));
+    const std::string list = soundtest::ToolOutput({"pactl", "list", "short", "sink-inputs"});
+    return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
 }
 
 // Waits, bounded and generously, until the server lists `count` sounds.
@@ -83,8 +81,8 @@ TEST(StartUp, ListsEveryDeviceInTheThreeDeviceListsWithTheFirstSelected)
 TEST(Closing, CentresEveryDeviceAndStopsTheSound)
 {
     QTemporaryDir folder;
-    const std::string tone = folder.filePath(QStringLiteral("tone.wav")).toStdString();
-    TestWave::WriteTone(tone, 44100 * 5);
+    const std::string tone = wavtest::WriteFile(folder.path().toStdString(), "tone.wav",
+                                                wavtest::ToneFile({.channels = 2}, 44100 * 5));
 
     Form1 form;
     WindowDriver driver(form);
