@@ -29,8 +29,6 @@ public:
     // Runs on every tick, on the event thread.
     void OnTick(std::function<void()> handler) { handler_ = std::move(handler); }
 
-    bool InTick() const { return inTick_; }
-
 private:
     void Restart();
     void Tick();
