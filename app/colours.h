@@ -1,0 +1,53 @@
+#pragma once
+
+// Colours as the window keeps them: 24-bit values red + 256 × green +
+// 65536 × blue (0x00BBGGRR), or 0x800000nn for the desktop's colour nn, which
+// follows the user's colour scheme through Qt's palette.
+
+#include <QColor>
+#include <QPalette>
+
+#include <cstdint>
+
+namespace Colours {
+
+inline constexpr uint32_t kBlack = 0x000000;
+inline constexpr uint32_t kWhite = 0xFFFFFF;
+inline constexpr uint32_t kRed = 0x0000FF;
+inline constexpr uint32_t kGrey = 0xC0C0C0;
+inline constexpr uint32_t kOlive = 0x008080;
+inline constexpr uint32_t kLightGreen = 0xC0FFC0;
+inline constexpr uint32_t kDarkYellow = 0x00C0C0;
+inline constexpr uint32_t kLightRed = 0xC0C0FF;
+
+// Desktop colours by number.
+inline constexpr uint32_t kButtonFace = 0x8000000F;
+inline constexpr uint32_t kWindowBackground = 0x80000005;
+inline constexpr uint32_t kWindowText = 0x80000008;
+inline constexpr uint32_t kActiveBorder = 0x8000000A;
+inline constexpr uint32_t kButtonText = 0x80000012;
+
+inline QColor FromStored(uint32_t stored, const QPalette& palette)
+{
+    if (stored & 0x80000000u) {
+        switch (stored & 0xFFu) {
+        case 0x05: return palette.color(QPalette::Base);
+        case 0x08: return palette.color(QPalette::Text);
+        case 0x12: return palette.color(QPalette::ButtonText);
+        // The active border and the button face are the same grey in the
+        // usual scheme; Qt's window colour plays both parts.
+        case 0x0A:
+        case 0x0F:
+        default: return palette.color(QPalette::Window);
+        }
+    }
+    return QColor(int(stored & 0xFF), int((stored >> 8) & 0xFF), int((stored >> 16) & 0xFF));
+}
+
+// The stored form of an opaque colour.
+inline uint32_t ToStored(const QColor& colour)
+{
+    return uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16;
+}
+
+}  // namespace Colours

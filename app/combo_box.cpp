@@ -1,0 +1,49 @@
+#include "combo_box.h"
+
+#include <QLineEdit>
+
+ComboBox::ComboBox(Kind kind, QWidget* parent) : QComboBox(parent)
+{
+    if (kind == Kind::Editable) {
+        setEditable(true);
+        setInsertPolicy(QComboBox::NoInsert);
+        // No completion: what the user types stays as typed.
+        setCompleter(nullptr);
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] { typed_ = true; });
+        connect(this, &QComboBox::activated, this, [this] { typed_ = false; });
+    }
+}
+
+void ComboBox::AddItem(const QString& text)
+{
+    // With no entry selected yet, Qt would select the first one appended.
+    const bool noneSelected = currentIndex() < 0;
+    const QString typedText = isEditable() ? currentText() : QString();
+    addItem(text);
+    if (noneSelected) {
+        setCurrentIndex(-1);
+        if (isEditable())
+            setEditText(typedText);
+    }
+}
+
+int16_t ComboBox::ListCount() const
+{
+    return static_cast<int16_t>(count());
+}
+
+int16_t ComboBox::ListIndex() const
+{
+    return typed_ ? int16_t{-1} : static_cast<int16_t>(currentIndex());
+}
+
+void ComboBox::SetListIndex(int16_t index)
+{
+    typed_ = false;
+    setCurrentIndex(index);
+}
+
+QString ComboBox::Text() const
+{
+    return currentIndex() >= 0 ? itemText(currentIndex()) : QString();
+}

@@ -1,0 +1,117 @@
+#include "desktop.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace Desktop {
+
+int TwipsToPixels(double twips)
+{
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+void PrepareApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+}
+
+void Yield()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void ShowMessageBox(QWidget* owner, const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kTitle), text, QMessageBox::Ok, owner);
+    // Application-modal, so that no input reaches the window while the user
+    // reads; exec() keeps serving events, the ticks of Timer1 among them.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+QString FormatNumber(double value)
+{
+    // std::llround rounds halves away from zero; a value that rounds to zero
+    // shows as "0", never "-0".
+    const long long whole = std::llround(value);
+    return QString::number(whole);
+}
+
+std::string ProgramFolder()
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", error);
+    if (error)
+        return {};
+    return exe.parent_path().string();
+}
+
+bool MakeCurrentFolder(const std::string& folder)
+{
+    return !folder.empty() && ::chdir(folder.c_str()) == 0;
+}
+
+namespace {
+
+bool HasWaveSuffix(const char* name)
+{
+    static constexpr std::size_t kSuffix = 4;  // ".wav"
+    const std::size_t length = std::strlen(name);
+    return length >= kSuffix && ::strcasecmp(name + length - kSuffix, ".wav") == 0;
+}
+
+// A file, or a link to one; folders and other kinds are left out.
+bool IsFile(int folderFd, const char* name)
+{
+    struct stat info {};
+    return ::fstatat(folderFd, name, &info, 0) == 0 && S_ISREG(info.st_mode);
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+std::vector<std::string> ListWaveFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (HasWaveSuffix(entry->d_name) && IsFile(::dirfd(dir.get()), entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    // The folder's own order is arbitrary; by name, the first file (the one
+    // loaded at start-up) is the same on every run.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int folded = ::strcasecmp(a.c_str(), b.c_str());
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    return names;
+}
+
+void EndAtOnce()
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+}  // namespace Desktop

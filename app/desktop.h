@@ -1,0 +1,60 @@
+#pragma once
+
+// The services the window takes from the desktop beyond Qt's widgets:
+// yielding to the event loop, the message box, the readouts' number format,
+// the program's folder and its WAV files, and ending the program at once.
+// Everything here runs on the window's event thread.
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace Desktop {
+
+// The program's title: the window's caption and every message box's title.
+inline constexpr const char* kTitle = "Kormel obstacle detection system";
+
+// Positions and sizes of the layout and the scene are twips; a logical pixel
+// is 15 of them (1440 to the logical inch at 96 per inch). Qt scales logical
+// pixels to the screen's device pixels.
+inline constexpr double kTwipsPerPixel = 15.0;
+
+// A twips coordinate on the logical pixel grid, to the nearest pixel.
+int TwipsToPixels(double twips);
+
+// Called before QApplication is made: every queued mouse move reaches its
+// handler, none is merged into a later one.
+void PrepareApplication();
+
+// Lets every queued event run to its end, nested handlers included.
+void Yield();
+
+// A modal message with a single OK button and no icon, titled with the
+// program's title; returns when the user has closed it. Timers keep ticking
+// while it is open. `owner` may be hidden or null.
+void ShowMessageBox(QWidget* owner, const QString& text);
+
+// The readouts' format "###0": the nearest whole number, halves away from
+// zero, plain decimal digits, at least one digit.
+QString FormatNumber(double value);
+
+// The folder of the running executable, symbolic links resolved, without a
+// trailing separator except at the root. Empty when it cannot be found.
+std::string ProgramFolder();
+
+// Makes `folder` the current folder; false when it cannot.
+bool MakeCurrentFolder(const std::string& folder);
+
+// Names of the files in `folder` whose names end in ".wav", letters compared
+// without regard to case, hidden files included, folders left out; bare
+// names as stored, sorted by name without regard to case.
+std::vector<std::string> ListWaveFiles(const std::string& folder);
+
+// Ends the process now: output is flushed, then the process exits with
+// status 0 without running any handler, destructor or exit function.
+[[noreturn]] void EndAtOnce();
+
+}  // namespace Desktop

@@ -1,0 +1,243 @@
+#include "drawing_area.h"
+
+#include "colours.h"
+#include "desktop.h"
+#include "scene.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kBelowTop = Scene::kObstacleStack + 1;
+constexpr int kAboveBottom = Scene::kObstacleStack - 1;
+
+int16_t ButtonCode(Qt::MouseButtons buttons)
+{
+    int16_t code = 0;
+    if (buttons & Qt::LeftButton)
+        code |= 1;
+    if (buttons & Qt::RightButton)
+        code |= 2;
+    if (buttons & Qt::MiddleButton)
+        code |= 4;
+    return code;
+}
+
+int16_t ShiftCode(Qt::KeyboardModifiers modifiers)
+{
+    int16_t code = 0;
+    if (modifiers & Qt::ShiftModifier)
+        code |= 1;
+    if (modifiers & Qt::ControlModifier)
+        code |= 2;
+    if (modifiers & Qt::AltModifier)
+        code |= 4;
+    return code;
+}
+
+QRgb Rgb(uint32_t stored)
+{
+    return Colours::FromStored(stored, QPalette()).rgb() & 0xFFFFFFu;
+}
+
+}  // namespace
+
+DrawingArea::DrawingArea(QWidget* parent) : QFrame(parent), ballFill_(Scene::Find("ball")->fill)
+{
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+uint32_t DrawingArea::Shape17BackColor() const
+{
+    return Scene::Find("Shape17")->fill;
+}
+
+void DrawingArea::SetBallPosition(float left, float top)
+{
+    const QRect before = ObstacleDeviceRect();
+    ballLeft_ = left;
+    ballTop_ = top;
+    const QRect after = ObstacleDeviceRect();
+    if (before != after) {
+        Redraw(before);
+        Redraw(after);
+    }
+}
+
+void DrawingArea::SetBallFillColor(uint32_t stored)
+{
+    if (stored == ballFill_)
+        return;
+    ballFill_ = stored;
+    Redraw(ObstacleDeviceRect());
+}
+
+qreal DrawingArea::Ratio() const
+{
+    return devicePixelRatioF();
+}
+
+void DrawingArea::Rebuild()
+{
+    ratio_ = Ratio();
+    const QSize client = ClientSize();
+    const QSize size(static_cast<int>(std::ceil(client.width() * ratio_)),
+                     static_cast<int>(std::ceil(client.height() * ratio_)));
+    if (size.isEmpty())
+        return;
+
+    below_ = QImage(size, QImage::Format_RGB32);
+    below_.fill(Colours::FromStored(Colours::kWindowBackground, palette()));
+    {
+        QPainter painter(&below_);
+        painter.scale(ratio_, ratio_);
+        painter.setFont(font());
+        Scene::Paint(painter, Scene::kObjectCount, kBelowTop, palette());
+    }
+    above_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    above_.fill(Qt::transparent);
+    {
+        QPainter painter(&above_);
+        painter.scale(ratio_, ratio_);
+        painter.setFont(font());
+        Scene::Paint(painter, kAboveBottom, 1, palette());
+    }
+    frame_ = QImage(size, QImage::Format_RGB32);
+
+    // The obstacle's pixels: inside the circle that its box holds, those
+    // within the border's width of the rim form the border.
+    obstacleSide_ = static_cast<int>(std::lround(Scene::kObstacleSize / Desktop::kTwipsPerPixel * ratio_));
+    const double border = std::max(1.0, std::round(Scene::kObstacleBorderPixels * ratio_));
+    const double radius = obstacleSide_ / 2.0;
+    obstacleMask_.assign(static_cast<std::size_t>(obstacleSide_) * static_cast<std::size_t>(obstacleSide_), 0);
+    for (int y = 0; y < obstacleSide_; ++y) {
+        for (int x = 0; x < obstacleSide_; ++x) {
+            const double d = std::hypot(x + 0.5 - radius, y + 0.5 - radius);
+            if (d < radius)
+                obstacleMask_[static_cast<std::size_t>(y * obstacleSide_ + x)] = d >= radius - border ? 2 : 1;
+        }
+    }
+    Compose(frame_.rect());
+}
+
+QRect DrawingArea::ObstacleDeviceRect() const
+{
+    const auto toDevice = [this](float twips) {
+        return static_cast<int>(std::lround(static_cast<double>(twips) / Desktop::kTwipsPerPixel * ratio_));
+    };
+    return QRect(toDevice(ballLeft_), toDevice(ballTop_), obstacleSide_, obstacleSide_);
+}
+
+void DrawingArea::Compose(const QRect& deviceRect)
+{
+    const QRect rect = deviceRect & frame_.rect();
+    if (rect.isEmpty())
+        return;
+    const auto rowBytes = static_cast<std::size_t>(rect.width()) * sizeof(QRgb);
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(below_.constScanLine(y)) + rect.left();
+        auto* to = reinterpret_cast<QRgb*>(frame_.scanLine(y)) + rect.left();
+        std::memcpy(to, from, rowBytes);
+    }
+    InvertObstacle(rect);
+    QPainter painter(&frame_);
+    painter.drawImage(rect.topLeft(), above_, rect);
+}
+
+// Exclusive-or mode: the interior becomes the pixel beneath XOR the fill
+// colour, the border the pixel beneath XOR white. The obstacle's black back
+// colour would leave the pixels as they are, so it is not drawn.
+void DrawingArea::InvertObstacle(const QRect& deviceRect)
+{
+    const QRect box = ObstacleDeviceRect();
+    const QRect rect = deviceRect & box;
+    if (rect.isEmpty())
+        return;
+    const QRgb masks[3] = {0, Rgb(ballFill_), Rgb(Scene::kObstacleBorderColour)};
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(frame_.scanLine(y));
+        const uint8_t* mask = &obstacleMask_[static_cast<std::size_t>((y - box.top()) * obstacleSide_)];
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            row[x] ^= masks[mask[x - box.left()]];
+    }
+}
+
+void DrawingArea::Redraw(const QRect& deviceRect)
+{
+    if (frame_.isNull())
+        return;
+    Compose(deviceRect);
+    const QRectF logical(deviceRect.x() / ratio_, deviceRect.y() / ratio_, deviceRect.width() / ratio_,
+                         deviceRect.height() / ratio_);
+    update(logical.toAlignedRect().adjusted(-1, -1, 1, 1).translated(contentsRect().topLeft()) & contentsRect());
+}
+
+void DrawingArea::paintEvent(QPaintEvent* event)
+{
+    if (frame_.isNull() || Ratio() != ratio_)
+        Rebuild();
+    QPainter painter(this);
+    const QRect target = event->rect() & contentsRect();
+    if (!target.isEmpty() && !frame_.isNull()) {
+        const QRectF inside = QRectF(target).translated(-contentsRect().topLeft());
+        const QRectF source(inside.x() * ratio_, inside.y() * ratio_, inside.width() * ratio_,
+                            inside.height() * ratio_);
+        painter.drawImage(QRectF(target), frame_, source);
+    }
+    drawFrame(&painter);
+}
+
+void DrawingArea::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        frame_ = QImage();
+        update();
+        break;
+    default:
+        break;
+    }
+}
+
+void DrawingArea::Emit(void (DrawingArea::*signal)(int16_t, int16_t, float, float), int16_t button,
+                       QMouseEvent* event)
+{
+    // Twips keep the pointer's sub-pixel part where the platform gives one.
+    const QPointF inside = event->position() - QPointF(contentsRect().topLeft());
+    const auto x = static_cast<float>(inside.x() * Desktop::kTwipsPerPixel);
+    const auto y = static_cast<float>(inside.y() * Desktop::kTwipsPerPixel);
+    (this->*signal)(button, ShiftCode(event->modifiers()), x, y);
+}
+
+void DrawingArea::mousePressEvent(QMouseEvent* event)
+{
+    Emit(&DrawingArea::MouseDown, ButtonCode(event->button()), event);
+}
+
+// The second press of a double click is a press like any other.
+void DrawingArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Emit(&DrawingArea::MouseDown, ButtonCode(event->button()), event);
+}
+
+void DrawingArea::mouseMoveEvent(QMouseEvent* event)
+{
+    Emit(&DrawingArea::MouseMove, ButtonCode(event->buttons()), event);
+}
+
+void DrawingArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    Emit(&DrawingArea::MouseUp, ButtonCode(event->button()), event);
+}

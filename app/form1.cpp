@@ -1,0 +1,464 @@
+#include "form1.h"
+
+#include "colours.h"
+#include "desktop.h"
+#include "scene.h"
+#include "wave_out.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
+#include <cstring>
+
+using GlobalModule::DeviceID;
+
+namespace {
+
+// Boxes are twips; their edges land on the nearest logical pixel, so that
+// neighbouring boxes neither overlap nor part.
+void Place(QWidget* widget, double left, double top, double width, double height)
+{
+    const int x = Desktop::TwipsToPixels(left);
+    const int y = Desktop::TwipsToPixels(top);
+    widget->setGeometry(x, y, Desktop::TwipsToPixels(left + width) - x, Desktop::TwipsToPixels(top + height) - y);
+}
+
+void SetBackColor(QWidget* widget, uint32_t stored)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Colours::FromStored(stored, QApplication::palette()));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// A caption: opaque in the button-face colour, text at the top left.
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetBackColor(label, Colours::kButtonFace);
+    return label;
+}
+
+// A readout: sunken, on the window background, text centred.
+QLabel* MakeReadout(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    SetBackColor(label, Colours::kWindowBackground);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text)
+{
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+ComboBox* MakeCombo(QWidget* parent, const char* name, ComboBox::Kind kind)
+{
+    auto* combo = new ComboBox(kind, parent);
+    combo->setObjectName(QString::fromUtf8(name));
+    return combo;
+}
+
+// A device list entry: the device number with a leading space, " - " and
+// the name up to its NUL within the record's 32 bytes.
+QString DeviceEntry(int32_t device, const WAVEOUTCAPSA& caps)
+{
+    const std::size_t length = strnlen(caps.szPname, sizeof caps.szPname);
+    return QStringLiteral(" %1 - ").arg(device) + QString::fromUtf8(caps.szPname, static_cast<qsizetype>(length));
+}
+
+// The capability record as the device list asks for it: its fields without
+// the 2-byte reserved one.
+constexpr uint32_t kCapsSize = 50;
+
+}  // namespace
+
+Form1::Form1()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf8(Desktop::kTitle));
+    SetBackColor(this, Colours::kActiveBorder);
+    // The client area's designed place and size on the screen.
+    Place(this, 2292, 1668, 4968, 8940);
+
+    CreateControls();
+    SetFocusOrder();
+    FitFont();
+
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.OnTick([this] {
+        if (!unloaded_)
+            Timer1_Timer();
+    });
+    Timer1.SetInterval(1000);
+    Timer1.SetEnabled(true);
+
+    GlobalModule::SetHost(this);
+}
+
+Form1::~Form1()
+{
+    GlobalModule::SetHost(nullptr);
+}
+
+void Form1::CreateControls()
+{
+    Label2 = MakeLabel(this, "Label2", "Sound file:");
+    Place(Label2, 120, 180, 852, 252);
+    Combo1 = MakeCombo(this, "Combo1", ComboBox::Kind::PickOnly);
+    Place(Combo1, 960, 150, 2772, 288);
+    Command2 = MakeButton(this, "Command2", "Browse...");
+    Place(Command2, 3840, 120, 972, 372);
+
+    Picture1 = new DrawingArea(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Place(Picture1, 120, 600, 4692, 6492);
+
+    Label1 = MakeLabel(this, "Label1", "Distance from obstacle :");
+    Place(Label1, 120, 7260, 1812, 252);
+    DistanceLabel = MakeReadout(this, "DistanceLabel");
+    Place(DistanceLabel, 1920, 7260, 615, 255);
+    Label3 = MakeLabel(this, "Label3", "mm");
+    Place(Label3, 2640, 7260, 492, 252);
+    Command1 = MakeButton(this, "Command1", "Exit");
+    Place(Command1, 3840, 7200, 972, 255);
+
+    Label8 = MakeLabel(this, "Label8", "Left - Right balance :");
+    Place(Label8, 120, 7560, 1815, 255);
+    BalanceLabel = MakeReadout(this, "BalanceLabel");
+    Place(BalanceLabel, 1920, 7560, 615, 255);
+    Label7 = MakeLabel(this, "Label7", "Front - Rear flag :");
+    Place(Label7, 2640, 7560, 1455, 255);
+    PanLabel = MakeReadout(this, "PanLabel");
+    Place(PanLabel, 4200, 7560, 615, 255);
+
+    CreateFrame1();
+
+    // Present for the device list and the test sound, never shown.
+    Combo2 = MakeCombo(this, "Combo2", ComboBox::Kind::Editable);
+    Place(Combo2, 1440, 8040, 3375, 288);
+    Combo2->hide();
+    Command3 = MakeButton(this, "Command3", "Test Sound");
+    Place(Command3, 120, 8040, 1095, 315);
+    Command3->hide();
+
+    // Controls with a window of their own lie above the window's labels.
+    for (QWidget* windowed : {static_cast<QWidget*>(Combo1), static_cast<QWidget*>(Command2),
+                              static_cast<QWidget*>(Picture1), static_cast<QWidget*>(Command1),
+                              static_cast<QWidget*>(Frame1)})
+        windowed->raise();
+
+    connect(Picture1, &DrawingArea::MouseDown, this, &Form1::Picture1_MouseDown);
+    connect(Picture1, &DrawingArea::MouseMove, this, &Form1::Picture1_MouseMove);
+    connect(Picture1, &DrawingArea::MouseUp, this, &Form1::Picture1_MouseUp);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+}
+
+void Form1::CreateFrame1()
+{
+    Frame1 = new QGroupBox(QStringLiteral("Sound Card Settings"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Place(Frame1, 0, 7920, 4932, 972);
+    Label10 = MakeLabel(Frame1, "Label10", "Front Sound Card");
+    Place(Label10, 120, 300, 1332, 252);
+    Combo3 = MakeCombo(Frame1, "Combo3", ComboBox::Kind::Editable);
+    Place(Combo3, 1440, 240, 3375, 288);
+    Label11 = MakeLabel(Frame1, "Label11", "Rear Sound Card");
+    Place(Label11, 120, 636, 1332, 252);
+    Combo4 = MakeCombo(Frame1, "Combo4", ComboBox::Kind::Editable);
+    Place(Combo4, 1440, 600, 3375, 288);
+    Combo3->raise();
+    Combo4->raise();
+}
+
+void Form1::SetFocusOrder()
+{
+    QWidget::setTabOrder(Picture1, Command1);
+    QWidget::setTabOrder(Command1, Combo1);
+    QWidget::setTabOrder(Combo1, Command2);
+    QWidget::setTabOrder(Command2, Combo4);
+    QWidget::setTabOrder(Combo4, Combo3);
+}
+
+// The layout's boxes were made for a narrow desktop font; the desktop's own
+// font is taken a little smaller where a caption would not fit its box.
+void Form1::FitFont()
+{
+    static constexpr double kSmallestPoints = 6.0;
+    static constexpr int kButtonMargin = 6;
+    static constexpr int kFrameTitleMargin = 12;
+    const Scene::Object* areaCaption = Scene::Find("Label5");
+    const int areaWidth = Desktop::TwipsToPixels(areaCaption->width);
+
+    const auto fits = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        for (const QLabel* label : findChildren<QLabel*>()) {
+            if (metrics.horizontalAdvance(label->text()) > label->contentsRect().width() ||
+                metrics.height() > label->height())
+                return false;
+        }
+        for (const QPushButton* button : findChildren<QPushButton*>()) {
+            if (metrics.horizontalAdvance(button->text()) + kButtonMargin > button->width())
+                return false;
+        }
+        return metrics.horizontalAdvance(Frame1->title()) + kFrameTitleMargin <= Frame1->width() &&
+               metrics.horizontalAdvance(QString::fromUtf8(areaCaption->caption)) <= areaWidth;
+    };
+
+    QFont font = QApplication::font();
+    while (!fits(font) && font.pointSizeF() > kSmallestPoints)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    setFont(font);
+}
+
+void Form1::Start()
+{
+    Form_Load();
+    show();
+    activateWindow();
+    Picture1->setFocus(Qt::OtherFocusReason);
+}
+
+bool Form1::Yield()
+{
+    Desktop::Yield();
+    return !unloaded_;
+}
+
+void Form1::ShowMessage(const std::string& text)
+{
+    Desktop::ShowMessageBox(this, QString::fromStdString(text));
+}
+
+void Form1::SetTimer1Enabled(bool enabled)
+{
+    if (!unloaded_)
+        Timer1.SetEnabled(enabled);
+}
+
+void Form1::SetPanLabelCaption(const QString& caption)
+{
+    PanLabel->setText(caption);
+}
+
+void Form1::SetDistanceLabelBackColor(uint32_t stored)
+{
+    SetBackColor(DistanceLabel, stored);
+}
+
+// ---- Start-up and shutdown -------------------------------------------------
+
+void Form1::Form_Load()
+{
+    // 1 to 4.
+    ListDevices();
+
+    // 5.
+    GlobalModule::SoundLoaded = GlobalModule::kFalse;
+
+    // 6.
+    AppPath = Desktop::ProgramFolder();
+
+    // 7. Bare names then resolve in the program's folder.
+    Desktop::MakeCurrentFolder(AppPath);
+
+    // 8 and 9.
+    ListWaveFiles();
+    if (Combo1->ListCount() == 0)
+        return;
+
+    // 10.
+    GlobalModule::StopSound();
+
+    // 11.
+    Combo1->SetListIndex(0);
+
+    // 12. A copy of the entry: the list keeps its text.
+    const std::string first = Combo1->Text().toStdString();
+    GlobalModule::LoadWave(first);
+
+    // 13.
+    GlobalModule::StartSample = 0;
+    GlobalModule::EndSample = GlobalModule::SampleCount;
+}
+
+// Entry i of each device list is device i, so a list's position is the
+// device number.
+void Form1::ListDevices()
+{
+    const uint32_t count = waveOutGetNumDevs();
+    WAVEOUTCAPSA caps{};  // cleared once: a failed query keeps the previous name
+    for (int32_t device = 0; device < static_cast<int32_t>(count); ++device) {
+        waveOutGetDevCapsA(static_cast<uintptr_t>(device), &caps, kCapsSize);
+        const QString entry = DeviceEntry(device, caps);
+        Combo2->AddItem(entry);
+        Combo3->AddItem(entry);
+        Combo4->AddItem(entry);
+    }
+    for (ComboBox* list : {Combo2, Combo3, Combo4}) {
+        if (list->ListCount() > 0)
+            list->SetListIndex(0);
+    }
+}
+
+void Form1::ListWaveFiles()
+{
+    for (const std::string& name : Desktop::ListWaveFiles(AppPath))
+        Combo1->AddItem(QString::fromStdString(name));
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    int16_t Cancel = 0;
+    Form_Unload(Cancel);
+    if (Cancel != 0) {
+        event->ignore();
+        return;
+    }
+    unloaded_ = true;
+    Timer1.SetEnabled(false);
+    event->accept();
+}
+
+// Every device present now goes back to full level on both channels.
+void Form1::Form_Unload(int16_t& /*Cancel*/)
+{
+    const uint32_t count = waveOutGetNumDevs();
+    for (int32_t device = 0; device < static_cast<int32_t>(count); ++device) {
+        DeviceID = device;
+        const int16_t centre = 50;
+        GlobalModule::SetBalance(centre);
+    }
+}
+
+void Form1::Form_Terminate()
+{
+    GlobalModule::StopSound();
+}
+
+// "Exit": the devices keep their balance and a sound still playing is not
+// stopped; the process ends here.
+void Form1::Command1_Click()
+{
+    Desktop::EndAtOnce();
+}
+
+void Form1::Command2_Click() {}
+
+void Form1::Command3_Click() {}
+
+void Form1::Timer1_Timer() {}
+
+// ---- Dragging the obstacle -------------------------------------------------
+
+void Form1::Picture1_MouseDown(int16_t Button, int16_t /*Shift*/, float X, float Y)
+{
+    if (Button != 1) {
+        Yield();
+        return;
+    }
+    if (!ShowObstacle(X, Y))
+        return;
+    if (!Yield())
+        return;
+    Yield();
+}
+
+void Form1::Picture1_MouseMove(int16_t Button, int16_t /*Shift*/, float X, float Y)
+{
+    if (Button != 1) {
+        Yield();
+        return;
+    }
+    if (!ShowObstaclePosition(X, Y))
+        return;
+    if (!Yield())
+        return;
+    ShowObstacleZone();
+    if (!Yield())
+        return;
+    Yield();
+}
+
+void Form1::Picture1_MouseUp(int16_t Button, int16_t /*Shift*/, float X, float Y)
+{
+    if (Button != 1)
+        return;
+    if (!ShowObstacle(X, Y)) {
+        Yield();
+        return;
+    }
+    if (!Yield())
+        return;
+    Yield();
+}
+
+bool Form1::ShowObstacle(float X, float Y)
+{
+    if (!ShowObstaclePosition(X, Y))
+        return false;
+    ShowObstacleZone();
+    return true;
+}
+
+bool Form1::ShowObstaclePosition(float X, float Y)
+{
+    // 1. Also sets the zone and balance, unless the centre is inside the car.
+    const double d = GetDistance(X, Y, Zone);
+
+    // 2. An obstacle may touch the car but not overlap it.
+    if (d < 0)
+        return false;
+
+    // 3. Centred on the pointer; single precision, like the position.
+    static constexpr float kHalfSize = 300.0f;
+    Picture1->SetBallPosition(X - kHalfSize, Y - kHalfSize);
+
+    // 4.
+    DistanceLabel->setText(Desktop::FormatNumber(d));
+
+    // 5. Rounded down after adding a half.
+    const double percent = std::floor(Zone.LeftRightBalance * 100 + 0.5);
+    BalanceLabel->setText(Desktop::FormatNumber(percent) + QLatin1Char('%'));
+    return true;
+}
+
+void Form1::ShowObstacleZone()
+{
+    // 6. A list without a selection gives device -1.
+    switch (Zone.FrontRearFlag) {
+    case 1:
+        PanLabel->setText(QStringLiteral("Front"));
+        DeviceID = Combo3ListIndex();
+        break;
+    case 0:
+        PanLabel->setText(QStringLiteral("Side"));
+        break;
+    case -1:
+        PanLabel->setText(QStringLiteral("Rear"));
+        DeviceID = Combo4ListIndex();
+        break;
+    default:
+        break;
+    }
+
+    // 7. A half added, then to the nearest whole number with halves to even
+    // (the default rounding mode): one more than the readout at times.
+    const auto percent = static_cast<int16_t>(std::nearbyint(Zone.LeftRightBalance * 100 + 0.5));
+    GlobalModule::SetBalance(percent);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// The program's one window: the drawing area with the car and the obstacle,
+// the three readouts, the sound file list, the front and rear sound card
+// lists and the "Exit" button; its start-up and shutdown, and dragging the
+// obstacle with its readouts. Everything runs on the event thread.
+
+#include "combo_box.h"
+#include "drawing_area.h"
+#include "get_distance.h"
+#include "global_module.h"
+#include "interval_timer.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+class Form1 : public QWidget, public GlobalModule::Host {
+    Q_OBJECT
+public:
+    Form1();
+    ~Form1() override;
+
+    // Start-up: the load handler, then the window shown with the focus on the
+    // drawing area.
+    void Start();
+    // After the event loop has ended because the window was closed.
+    void Form_Terminate();
+
+    // GlobalModule::Host
+    void ShowMessage(const std::string& text) override;
+    void SetTimer1Enabled(bool enabled) override;
+
+    // The window's variables, all zero at start.
+    ZoneState Zone;  // FrontRearFlag and LeftRightBalance, as GetDistance left them
+    int16_t BlinkState = 0;
+    std::string AppPath;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateFrame1();
+    void SetFocusOrder();
+    void FitFont();
+
+    // Lets queued events run; false once the window has been closed, and the
+    // handler that yielded then ends at once, touching neither the window
+    // nor the sound.
+    bool Yield();
+
+    void Form_Load();
+    void ListDevices();
+    void ListWaveFiles();
+    void Form_Unload(int16_t& Cancel);
+
+    void Picture1_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    void Picture1_MouseMove(int16_t Button, int16_t Shift, float X, float Y);
+    void Picture1_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    // Steps 1 to 7 of ShowObstacle; false when the position is refused.
+    bool ShowObstacle(float X, float Y);
+    // Steps 1 to 5: distance, refusal, marker, distance and balance readouts.
+    bool ShowObstaclePosition(float X, float Y);
+    // Steps 6 and 7: zone readout, device, balance; also run by the warning
+    // tick for an obstacle in front or behind.
+    void ShowObstacleZone();
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Timer1_Timer();
+
+    // What the warning tick, PlaySound and Browse read and write.
+    float BallLeft() const { return Picture1->BallLeft(); }
+    float BallTop() const { return Picture1->BallTop(); }
+    void SetBallFillColor(uint32_t stored) { Picture1->SetBallFillColor(stored); }
+    uint32_t Shape17BackColor() const { return Picture1->Shape17BackColor(); }
+    QString Combo1Text() const { return Combo1->Text(); }
+    int16_t Combo3ListIndex() const { return Combo3->ListIndex(); }
+    int16_t Combo4ListIndex() const { return Combo4->ListIndex(); }
+    void SetPanLabelCaption(const QString& caption);
+    void SetDistanceLabelBackColor(uint32_t stored);
+    void SetTimer1Interval(int32_t milliseconds) { Timer1.SetInterval(milliseconds); }
+
+    QLabel* Label2 = nullptr;
+    ComboBox* Combo1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    DrawingArea* Picture1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* DistanceLabel = nullptr;
+    QLabel* Label3 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* BalanceLabel = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* PanLabel = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label10 = nullptr;
+    ComboBox* Combo3 = nullptr;
+    QLabel* Label11 = nullptr;
+    ComboBox* Combo4 = nullptr;
+    ComboBox* Combo2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    IntervalTimer Timer1;
+
+    bool unloaded_ = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+// The top view in the drawing area Picture1: the car, its detection areas and
+// the obstacle `ball`, as objects in stacking order. Position 1 lies on top,
+// position 30 directly on the background. Boxes are left, top, width and
+// height in twips of the drawing area; a line's box holds its two ends.
+
+#include <QPalette>
+
+#include <array>
+#include <cstdint>
+
+class QPainter;
+
+namespace Scene {
+
+enum class Kind { Rectangle, Oval, Circle, RoundedRectangle, Line, Caption, Obstacle };
+enum class Border { None, Solid, Dotted };
+
+struct Object {
+    int stack;  // 1 is drawn last, on top
+    const char* name;
+    Kind kind;
+    double left, top, width, height;  // a line: x1, y1, x2, y2
+    uint32_t fill;                    // stored colour (colours.h)
+    Border border;
+    int borderWidth;  // logical pixels
+    const char* caption;
+};
+
+inline constexpr int kObjectCount = 30;
+const std::array<Object, kObjectCount>& Objects();
+// The object of that name; null for none.
+const Object* Find(const char* name);
+
+// The obstacle: a circle 600 twips across, drawn in exclusive-or mode at
+// stack position 3 with a 2-pixel white border; it starts at (0, 0) with a
+// white fill.
+inline constexpr int kObstacleStack = 3;
+inline constexpr double kObstacleSize = 600;
+inline constexpr int kObstacleBorderPixels = 2;
+inline constexpr uint32_t kObstacleBorderColour = 0xFFFFFF;
+
+// Draws the objects from stack position `bottom` up to `top` (bottom >= top)
+// but the obstacle, in logical pixels with the painter's own scaling,
+// aliased like the rest of the window's drawing.
+void Paint(QPainter& painter, int bottom, int top, const QPalette& palette);
+
+}  // namespace Scene

@@ -1,0 +1,101 @@
+#include "window_driver.h"
+
+#include "desktop.h"
+#include "drawing_area.h"
+#include "wave_out.h"
+
+#include <QCoreApplication>
+#include <QWindow>
+#include <QtTest/QTest>
+
+#include <cmath>
+
+namespace {
+
+// Events far apart in time, so that no two presses make a double click.
+int NextTimestamp()
+{
+    static int timestamp = 1000;
+    timestamp += 1000;
+    return timestamp;
+}
+
+}  // namespace
+
+QWindow* WindowDriver::Window() const
+{
+    return form_.windowHandle();
+}
+
+QPointF WindowDriver::AtPicture(double X, double Y) const
+{
+    const auto* picture = Find<DrawingArea>("Picture1");
+    const QPointF origin = picture->mapTo(&form_, picture->contentsRect().topLeft());
+    return origin + QPointF(X / Desktop::kTwipsPerPixel, Y / Desktop::kTwipsPerPixel);
+}
+
+QPointF WindowDriver::AtControl(const char* name) const
+{
+    const auto* control = Find<QWidget>(name);
+    return QPointF(control->mapTo(&form_, control->rect().center()));
+}
+
+void WindowDriver::Send(QPointF at, Qt::MouseButtons state, Qt::MouseButton button, int type)
+{
+    QWindow* window = Window();
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), state, button, static_cast<QEvent::Type>(type),
+                        Qt::NoModifier, NextTimestamp());
+}
+
+void WindowDriver::Press(QPointF at, Qt::MouseButton button)
+{
+    held_ |= button;
+    Send(at, held_, button, QEvent::MouseButtonPress);
+}
+
+void WindowDriver::Release(QPointF at, Qt::MouseButton button)
+{
+    held_ &= ~Qt::MouseButtons(button);
+    Send(at, held_, button, QEvent::MouseButtonRelease);
+}
+
+void WindowDriver::Move(QPointF at, Qt::MouseButtons held)
+{
+    held_ = held;
+    Send(at, held_, Qt::NoButton, QEvent::MouseMove);
+}
+
+void WindowDriver::Click(QPointF at)
+{
+    Press(at);
+    Release(at);
+}
+
+void WindowDriver::Key(Qt::Key key, const QString& text)
+{
+    if (text.isEmpty())
+        QTest::keyClick(Window(), key);
+    else
+        QTest::sendKeyEvent(QTest::Click, Window(), key, text, Qt::NoModifier);
+}
+
+QImage WindowDriver::PictureImage() const
+{
+    return Find<DrawingArea>("Picture1")->grab().toImage();
+}
+
+QColor WindowDriver::PixelAt(const QImage& picture, double X, double Y) const
+{
+    const QPoint inside = Find<DrawingArea>("Picture1")->contentsRect().topLeft();
+    const double ratio = picture.devicePixelRatio();
+    const int x = static_cast<int>(std::floor((inside.x() + X / Desktop::kTwipsPerPixel) * ratio));
+    const int y = static_cast<int>(std::floor((inside.y() + Y / Desktop::kTwipsPerPixel) * ratio));
+    return picture.pixelColor(x, y);
+}
+
+uint32_t DeviceLevels(uint32_t device)
+{
+    uint32_t levels = 0;
+    waveOutGetVolume(device, &levels);
+    return levels;
+}
