@@ -251,12 +251,12 @@ void Form1::SetTimer1Enabled(bool enabled)
         Timer1.SetEnabled(enabled);
 }
 
-void Form1::SetPanLabelCaption(const QString& caption)
+void Form1::SetPanCaption(const std::string& caption)
 {
-    PanLabel->setText(caption);
+    PanLabel->setText(QString::fromStdString(caption));
 }
 
-void Form1::SetDistanceLabelBackColor(uint32_t stored)
+void Form1::SetDistanceBackColor(uint32_t stored)
 {
     SetBackColor(DistanceLabel, stored);
 }
@@ -360,9 +360,44 @@ void Form1::Command1_Click()
 
 void Form1::Command2_Click() {}
 
-void Form1::Command3_Click() {}
+// "Test Sound".
+void Form1::Command3_Click()
+{
+    PlaySound(SoundFileText());
+}
 
-void Form1::Timer1_Timer() {}
+void Form1::Timer1_Timer()
+{
+    WarningTick(*this, Zone, BlinkState);
+}
+
+// ---- Playing a sound file ---------------------------------------------------
+
+void Form1::PlaySound(const std::string& sWavFile)
+{
+    // The sound procedures share one device, one header and one block: a
+    // request may not run inside another, which happens when a tick comes
+    // while a message of the one in progress is open. The tick after it asks
+    // again anyway; a request kept for later would only play a stale sound
+    // or show the same message again as soon as the user closed it.
+    if (playSoundInProgress_)
+        return;
+    playSoundInProgress_ = true;
+
+    // 1. A bare name is the program's folder's; any other is used as it is.
+    const std::string name = sWavFile.find('/') == std::string::npos ? AppPath + "/" + sWavFile : sWavFile;
+    // 2. The device may still read the block that the load replaces.
+    GlobalModule::StopSound();
+    // 3. A failed load has said why; what the state then holds is played.
+    GlobalModule::LoadWave(name);
+    // 4. The whole sound.
+    GlobalModule::StartSample = 0;
+    GlobalModule::EndSample = GlobalModule::SampleCount;
+    // 5. DeviceID holds a list position or -1, which 16 bits keep.
+    GlobalModule::PlayWave(static_cast<int16_t>(DeviceID));
+
+    playSoundInProgress_ = false;
+}
 
 // ---- Dragging the obstacle -------------------------------------------------
 
@@ -440,25 +475,6 @@ bool Form1::ShowObstaclePosition(float X, float Y)
 
 void Form1::ShowObstacleZone()
 {
-    // 6. A list without a selection gives device -1.
-    switch (Zone.FrontRearFlag) {
-    case 1:
-        PanLabel->setText(QStringLiteral("Front"));
-        DeviceID = Combo3ListIndex();
-        break;
-    case 0:
-        PanLabel->setText(QStringLiteral("Side"));
-        break;
-    case -1:
-        PanLabel->setText(QStringLiteral("Rear"));
-        DeviceID = Combo4ListIndex();
-        break;
-    default:
-        break;
-    }
-
-    // 7. A half added, then to the nearest whole number with halves to even
-    // (the default rounding mode): one more than the readout at times.
-    const auto percent = static_cast<int16_t>(std::nearbyint(Zone.LeftRightBalance * 100 + 0.5));
-    GlobalModule::SetBalance(percent);
+    // 6, 7. The card for the zone, and its balance.
+    ShowZoneAndBalance(*this, Zone);
 }

@@ -10,6 +10,7 @@
 #include "get_distance.h"
 #include "global_module.h"
 #include "interval_timer.h"
+#include "warning_cycle.h"
 
 #include <QWidget>
 
@@ -20,7 +21,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-class Form1 : public QWidget, public GlobalModule::Host {
+class Form1 : public QWidget, public GlobalModule::Host, private WarningWindow {
     Q_OBJECT
 public:
     Form1();
@@ -35,6 +36,12 @@ public:
     // GlobalModule::Host
     void ShowMessage(const std::string& text) override;
     void SetTimer1Enabled(bool enabled) override;
+
+    // Plays the sound file `sWavFile` once on the device DeviceID: a bare
+    // name is taken from the program's folder. Stops what still plays and
+    // loads the file afresh. A request that comes while another is still in
+    // progress (one of its messages open) is dropped.
+    void PlaySound(const std::string& sWavFile) override;
 
     // The window's variables, all zero at start.
     ZoneState Zone;  // FrontRearFlag and LeftRightBalance, as GetDistance left them
@@ -53,7 +60,7 @@ private:
     // Lets queued events run; false once the window has been closed, and the
     // handler that yielded then ends at once, touching neither the window
     // nor the sound.
-    bool Yield();
+    bool Yield() override;
 
     void Form_Load();
     void ListDevices();
@@ -76,17 +83,20 @@ private:
     void Command3_Click();
     void Timer1_Timer();
 
-    // What the warning tick, PlaySound and Browse read and write.
-    float BallLeft() const { return Picture1->BallLeft(); }
-    float BallTop() const { return Picture1->BallTop(); }
-    void SetBallFillColor(uint32_t stored) { Picture1->SetBallFillColor(stored); }
-    uint32_t Shape17BackColor() const { return Picture1->Shape17BackColor(); }
-    QString Combo1Text() const { return Combo1->Text(); }
-    int16_t Combo3ListIndex() const { return Combo3->ListIndex(); }
-    int16_t Combo4ListIndex() const { return Combo4->ListIndex(); }
-    void SetPanLabelCaption(const QString& caption);
-    void SetDistanceLabelBackColor(uint32_t stored);
-    void SetTimer1Interval(int32_t milliseconds) { Timer1.SetInterval(milliseconds); }
+    // What the warning tick reads and writes of the window and the sound
+    // state.
+    float BallLeft() const override { return Picture1->BallLeft(); }
+    float BallTop() const override { return Picture1->BallTop(); }
+    void SetBallFillColor(uint32_t stored) override { Picture1->SetBallFillColor(stored); }
+    int16_t FrontCardIndex() const override { return Combo3->ListIndex(); }
+    int16_t RearCardIndex() const override { return Combo4->ListIndex(); }
+    std::string SoundFileText() const override { return Combo1->Text().toStdString(); }
+    uint32_t AlarmColor() const override { return Picture1->Shape17BackColor(); }
+    void SetPanCaption(const std::string& caption) override;
+    void SetDistanceBackColor(uint32_t stored) override;
+    void SetTimerInterval(int32_t milliseconds) override { Timer1.SetInterval(milliseconds); }
+    void SetDeviceID(int32_t device) override { GlobalModule::DeviceID = device; }
+    void SetBalance(int16_t percent) override { GlobalModule::SetBalance(percent); }
 
     QLabel* Label2 = nullptr;
     ComboBox* Combo1 = nullptr;
@@ -110,4 +120,5 @@ private:
     IntervalTimer Timer1;
 
     bool unloaded_ = false;
+    bool playSoundInProgress_ = false;
 };

@@ -25,7 +25,7 @@ void ShowZoneAndBalance(WarningWindow& window, const ZoneState& zone)
     window.SetBalance(BalancePercent(zone.LeftRightBalance));
 }
 
-void Timer1_Timer(WarningWindow& window, ZoneState& zone, int16_t& BlinkState)
+void WarningTick(WarningWindow& window, ZoneState& zone, int16_t& BlinkState)
 {
     // 1, 2. The obstacle's centre, summed in single precision.
     const float X = window.BallLeft() + 300.0f;

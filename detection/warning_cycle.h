@@ -61,8 +61,8 @@ int16_t BalancePercent(double LeftRightBalance);
 // left alone. Both the mouse and the warning tick use it.
 void ShowZoneAndBalance(WarningWindow& window, const ZoneState& zone);
 
-// One tick of Timer1: re-assesses the obstacle where it stands and, in range,
+// One tick of the warning timer Timer1: re-assesses the obstacle where it stands and, in range,
 // plays the warning once, blinks the obstacle and sets the next interval to
 // 100 ms plus the distance; out of range clears the alarm and ticks again
 // after 100 ms. BlinkState is 0 idle, then 1 and -1 on alternate warnings.
-void Timer1_Timer(WarningWindow& window, ZoneState& zone, int16_t& BlinkState);
+void WarningTick(WarningWindow& window, ZoneState& zone, int16_t& BlinkState);

@@ -85,7 +85,7 @@ TEST_P(TickTable, OutcomeOfOneTick)
     ZoneState zone;
     int16_t blink = 0;
 
-    Timer1_Timer(w, zone, blink);
+    WarningTick(w, zone, blink);
 
     EXPECT_EQ(w.interval, c.interval);
     if (c.pan.empty()) {
@@ -146,7 +146,7 @@ TEST(WarningCycle, BlinksCyanYellowAndRestartsWithCyanAfterLeavingRange)
     };
     for (const Step& s : steps) {
         w.CentreAt(s.x, s.y);
-        Timer1_Timer(w, zone, blink);
+        WarningTick(w, zone, blink);
         EXPECT_EQ(w.fill, s.fill) << s.x << ", " << s.y;
         EXPECT_EQ(blink, s.blink);
     }
@@ -160,10 +160,10 @@ TEST(WarningCycle, ListWithoutSelectionSendsTheSoundToTheDefaultDevice)
     ZoneState zone;
     int16_t blink = 0;
     w.CentreAt(2262, 1000);
-    Timer1_Timer(w, zone, blink);
+    WarningTick(w, zone, blink);
     EXPECT_EQ(w.device, -1);
     w.CentreAt(2100, 5500);
-    Timer1_Timer(w, zone, blink);
+    WarningTick(w, zone, blink);
     EXPECT_EQ(w.device, -1);
     EXPECT_EQ(w.played.size(), 2u);
 }
@@ -174,9 +174,9 @@ TEST(WarningCycle, OutOfRangeKeepsTheLastZoneCaption)
     ZoneState zone;
     int16_t blink = 0;
     w.CentreAt(2100, 5500);
-    Timer1_Timer(w, zone, blink);
+    WarningTick(w, zone, blink);
     w.CentreAt(4000, 3000);
-    Timer1_Timer(w, zone, blink);
+    WarningTick(w, zone, blink);
     EXPECT_EQ(w.pan, "Rear");
     EXPECT_EQ(w.device, 1);
 }
@@ -197,7 +197,7 @@ TEST(WarningCycle, ReadsNothingAgainAfterAYield)
         }
         return true;
     };
-    Timer1_Timer(w, zone, blink);
+    WarningTick(w, zone, blink);
     ASSERT_EQ(w.played.size(), 1u);
     EXPECT_EQ(w.played[0].second, 1);
     EXPECT_EQ(w.interval, 180);
@@ -213,7 +213,7 @@ TEST(WarningCycle, EndsAtOnceWhenTheWindowIsGone)
         int16_t blink = 0;
         w.CentreAt(2262, 1000);
         w.duringYield = [&] { return w.yields < closedAt; };
-        Timer1_Timer(w, zone, blink);
+        WarningTick(w, zone, blink);
         EXPECT_EQ(w.played.size(), closedAt == 1 ? 0u : 1u);
         EXPECT_EQ(w.fill, WarningColors::kWhite);
         EXPECT_EQ(w.interval, 1000);
