@@ -358,7 +358,40 @@ void Form1::Command1_Click()
     Desktop::EndAtOnce();
 }
 
-void Form1::Command2_Click() {}
+// "Browse...": the user picks a WAV file, which becomes the last entry of the
+// sound file list and is selected. A cancel leaves the list as it was and
+// shows nothing. The file is neither checked nor loaded here: it is read
+// when it is next played, and a bad one is reported then.
+void Form1::Command2_Click()
+{
+    // A failed step is recorded and the handler goes on; only the dialog
+    // itself can fail (a cancel counts as a failure), the other steps store
+    // values or grow the list.
+    DialogError recorded = DialogError::None;
+    const auto record = [&recorded](DialogError error) {
+        if (recorded == DialogError::None)
+            recorded = error;
+    };
+
+    // 1 - 6.
+    LoadSpk.SetDialogTitle(QStringLiteral("Load a Wav Sound File"));
+    LoadSpk.SetFilter(QStringLiteral("Microsoft Wave (*.wav)|*.wav"));
+    LoadSpk.SetFilterIndex(1);
+    LoadSpk.SetFlags(0);  // no option: one existing file
+    LoadSpk.SetFileName(QStringLiteral("*.wav"));
+    LoadSpk.SetCancelError(true);
+
+    // 7. Modal; ticks of Timer1 go on meanwhile.
+    record(LoadSpk.SetAction(OpenFileDialog::kShowOpen));
+
+    // 8.
+    if (recorded != DialogError::None)
+        return;
+
+    // 9, 10. Duplicates are kept: the same file twice is two entries.
+    Combo1->AddItem(LoadSpk.FileName());
+    Combo1->SetListIndex(static_cast<int16_t>(Combo1->ListCount() - 1));
+}
 
 // "Test Sound".
 void Form1::Command3_Click()
