@@ -120,7 +120,7 @@ private:
     ComboBox* Combo4 = nullptr;
     ComboBox* Combo2 = nullptr;
     QPushButton* Command3 = nullptr;
-    IntervalTimer Timer1;
+    IntervalTimer Timer1{this};  // a child of the window, found by name like its controls
     OpenFileDialog LoadSpk{this};
 
     bool unloaded_ = false;
