@@ -364,15 +364,6 @@ void Form1::Command1_Click()
 // when it is next played, and a bad one is reported then.
 void Form1::Command2_Click()
 {
-    // A failed step is recorded and the handler goes on; only the dialog
-    // itself can fail (a cancel counts as a failure), the other steps store
-    // values or grow the list.
-    DialogError recorded = DialogError::None;
-    const auto record = [&recorded](DialogError error) {
-        if (recorded == DialogError::None)
-            recorded = error;
-    };
-
     // 1 - 6.
     LoadSpk.SetDialogTitle(QStringLiteral("Load a Wav Sound File"));
     LoadSpk.SetFilter(QStringLiteral("Microsoft Wave (*.wav)|*.wav"));
@@ -381,8 +372,10 @@ void Form1::Command2_Click()
     LoadSpk.SetFileName(QStringLiteral("*.wav"));
     LoadSpk.SetCancelError(true);
 
-    // 7. Modal; ticks of Timer1 go on meanwhile.
-    record(LoadSpk.SetAction(OpenFileDialog::kShowOpen));
+    // 7. Modal; the window's other events, ticks among them, are served
+    // meanwhile. Only this step can fail, a cancel among its failures: the
+    // others store values or grow the list.
+    const DialogError recorded = LoadSpk.SetAction(OpenFileDialog::kShowOpen);
 
     // 8.
     if (recorded != DialogError::None)
