@@ -955,6 +955,8 @@ MMRESULT Server::Reset(HWAVEOUT handle)
                 auto* d = static_cast<Device*>(data);
                 d->flush.reset();
                 d->server->Finish(*d);
+                // Wakes the caller waiting below.
+                d->server->Signal();
             },
             device));
         if (device->flush)
