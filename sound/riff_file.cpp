@@ -12,15 +12,28 @@
 #include <climits>
 #include <cstring>
 
+// The first bytes of a file are read once, in one call, on the first use:
+// the RIFF headers and a whole short sound then cost one read between them,
+// and only what lies beyond is read again from the file.
+inline constexpr size_t kHeadBytes = 4096;
+
 struct MmioFile {
     int fd = -1;
     uint64_t size = 0;  // bytes in the file when it was opened
     uint64_t pos = 0;   // the current position; may lie beyond the end
+    bool headRead = false;
+    size_t headBytes = 0;  // how much of head holds the file's first bytes
+    unsigned char head[kHeadBytes];
 };
 
 namespace {
 
 std::atomic<bool> g_failNextRead{false};
+
+// The record of the last closed file, kept for the next open: a sound is
+// loaded on every warning tick, and its record with the head is larger
+// than the heap's caches hold.
+std::atomic<MmioFile*> g_spareFile{nullptr};
 
 constexpr FOURCC kRiff = 'R' | 'I' << 8 | 'F' << 16 | uint32_t{'F'} << 24;
 
@@ -29,21 +42,52 @@ uint32_t LittleEndian32(const unsigned char* bytes)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
 }
 
-// Reads exactly `count` bytes at `offset`, or fails.
-bool ReadAt(const MmioFile& file, uint64_t offset, unsigned char* dest, size_t count)
+// Reads up to `count` bytes at `offset` from the file itself; the number
+// read, short at the end of the file, or -1 on an error.
+ssize_t ReadFromFile(const MmioFile& file, uint64_t offset, char* dest, size_t count)
 {
-    if (offset > file.size || file.size - offset < count)
-        return false;
     size_t done = 0;
     while (done < count) {
         const ssize_t n = pread(file.fd, dest + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;  // the file shrank since it was opened
         done += static_cast<size_t>(n);
     }
-    return true;
+    return static_cast<ssize_t>(done);
+}
+
+// Reads up to `count` bytes at `offset`, those within the head from memory.
+ssize_t ReadThroughHead(MmioFile& file, uint64_t offset, char* dest, size_t count)
+{
+    if (!file.headRead) {
+        const ssize_t n = ReadFromFile(file, 0, reinterpret_cast<char*>(file.head),
+                                       static_cast<size_t>(std::min<uint64_t>(kHeadBytes, file.size)));
+        if (n < 0)
+            return -1;
+        file.headRead = true;
+        file.headBytes = static_cast<size_t>(n);
+    }
+    size_t done = 0;
+    if (offset < file.headBytes) {
+        done = std::min<size_t>(count, file.headBytes - static_cast<size_t>(offset));
+        std::memcpy(dest, file.head + offset, done);
+    }
+    if (done == count || (done > 0 && file.headBytes < kHeadBytes))
+        return static_cast<ssize_t>(done);  // all asked for, or the end of the file
+    const ssize_t rest = ReadFromFile(file, offset + done, dest + done, count - done);
+    return rest < 0 ? -1 : static_cast<ssize_t>(done) + rest;
+}
+
+// Reads exactly `count` bytes at `offset`, or fails.
+bool ReadAt(MmioFile& file, uint64_t offset, unsigned char* dest, size_t count)
+{
+    if (offset > file.size || file.size - offset < count)
+        return false;
+    return ReadThroughHead(file, offset, reinterpret_cast<char*>(dest), count) == static_cast<ssize_t>(count);
 }
 
 }  // namespace
@@ -68,9 +112,14 @@ HMMIO mmioOpenA(const char* path, MMIOINFO* info, uint32_t /*flags*/)
         close(fd);
         return fail(error);
     }
-    auto* file = new MmioFile;
+    MmioFile* file = g_spareFile.exchange(nullptr);
+    if (!file)
+        file = new MmioFile;
     file->fd = fd;
     file->size = static_cast<uint64_t>(st.st_size);
+    file->pos = 0;
+    file->headRead = false;
+    file->headBytes = 0;
     return file;
 }
 
@@ -143,18 +192,10 @@ int32_t mmioRead(HMMIO file, char* dest, int32_t count)
     if (count <= 0 || file->pos >= file->size)
         return 0;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), file->size - file->pos));
-    size_t done = 0;
-    while (done < want) {
-        const ssize_t n = pread(file->fd, dest + done, want - done, static_cast<off_t>(file->pos + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;  // the file shrank since it was opened
-        done += static_cast<size_t>(n);
-    }
-    file->pos += done;
+    const ssize_t done = ReadThroughHead(*file, file->pos, dest, want);
+    if (done < 0)
+        return -1;
+    file->pos += static_cast<uint64_t>(done);
     return static_cast<int32_t>(done);
 }
 
@@ -171,7 +212,8 @@ MMRESULT mmioClose(HMMIO file, uint32_t /*flags*/)
     if (!file)
         return MMSYSERR_INVALHANDLE;
     close(file->fd);
-    delete file;
+    file->fd = -1;
+    delete g_spareFile.exchange(file);
     return MMSYSERR_NOERROR;
 }
 
