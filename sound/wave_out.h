@@ -41,6 +41,11 @@ MMRESULT waveOutReset(HWAVEOUT device);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t size);
 MMRESULT waveOutClose(HWAVEOUT device);
 
+// The stream latency (the server's target buffer) that every device asks
+// for, and what the server granted the open device `device`, in
+// microseconds. A warning is heard at most this late after its write.
+MMRESULT waveOutGetStreamLatency(HWAVEOUT device, uint32_t* requestedUsec, uint32_t* grantedUsec);
+
 // The text for `code`, NUL-ended, cut to `size` bytes. These are the texts a
 // user sees when a sound cannot be played.
 MMRESULT waveOutGetErrorTextA(MMRESULT code, char* text, uint32_t size);
