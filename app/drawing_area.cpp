@@ -67,7 +67,13 @@ void DrawingArea::SetBallPosition(float left, float top)
     ballLeft_ = left;
     ballTop_ = top;
     const QRect after = ObstacleDeviceRect();
-    if (before != after) {
+    if (before == after)
+        return;
+    // A drag moves the obstacle a few pixels at a time: the two boxes
+    // overlap, and their bounding box is composed and painted once.
+    if (before.intersects(after)) {
+        Redraw(before.united(after));
+    } else {
         Redraw(before);
         Redraw(after);
     }
@@ -111,22 +117,59 @@ void DrawingArea::Rebuild()
         painter.setFont(font());
         Scene::Paint(painter, kAboveBottom, 1, palette());
     }
+    aboveUsed_ = OpaqueBounds(above_);
     frame_ = QImage(size, QImage::Format_RGB32);
 
     // The obstacle's pixels: inside the circle that its box holds, those
-    // within the border's width of the rim form the border.
+    // within the border's width of the rim form the border. The distance
+    // from the centre grows towards both ends of a row, so each row is one
+    // run of circle with at most one run of interior inside it.
     obstacleSide_ = static_cast<int>(std::lround(Scene::kObstacleSize / Desktop::kTwipsPerPixel * ratio_));
     const double border = std::max(1.0, std::round(Scene::kObstacleBorderPixels * ratio_));
     const double radius = obstacleSide_ / 2.0;
-    obstacleMask_.assign(static_cast<std::size_t>(obstacleSide_) * static_cast<std::size_t>(obstacleSide_), 0);
+    obstacleRows_.assign(static_cast<std::size_t>(obstacleSide_), ObstacleRow{});
     for (int y = 0; y < obstacleSide_; ++y) {
+        ObstacleRow& row = obstacleRows_[static_cast<std::size_t>(y)];
+        bool inCircle = false;
+        bool inInterior = false;
         for (int x = 0; x < obstacleSide_; ++x) {
             const double d = std::hypot(x + 0.5 - radius, y + 0.5 - radius);
-            if (d < radius)
-                obstacleMask_[static_cast<std::size_t>(y * obstacleSide_ + x)] = d >= radius - border ? 2 : 1;
+            if (d < radius && !inCircle) {
+                row.begin = x;
+                inCircle = true;
+            }
+            if (d >= radius && inCircle && row.end == 0)
+                row.end = x;
+            if (d < radius - border && !inInterior) {
+                row.innerBegin = x;
+                inInterior = true;
+            }
+            if (d >= radius - border && inInterior && row.innerEnd == 0)
+                row.innerEnd = x;
         }
+        if (inCircle && row.end == 0)
+            row.end = obstacleSide_;
+        if (inInterior && row.innerEnd == 0)
+            row.innerEnd = obstacleSide_;
+        if (!inInterior)
+            row.innerBegin = row.innerEnd = row.end;
     }
     Compose(frame_.rect());
+}
+
+// The smallest box that holds every pixel of `image` that is not fully
+// transparent; empty when there is none.
+QRect DrawingArea::OpaqueBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 0)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
 }
 
 QRect DrawingArea::ObstacleDeviceRect() const
@@ -137,20 +180,26 @@ QRect DrawingArea::ObstacleDeviceRect() const
     return QRect(toDevice(ballLeft_), toDevice(ballTop_), obstacleSide_, obstacleSide_);
 }
 
+// Runs on every move of a drag: rows are addressed from the images' first
+// bytes, and the objects above the obstacle are drawn only where they are.
 void DrawingArea::Compose(const QRect& deviceRect)
 {
     const QRect rect = deviceRect & frame_.rect();
     if (rect.isEmpty())
         return;
     const auto rowBytes = static_cast<std::size_t>(rect.width()) * sizeof(QRgb);
+    const uchar* from = below_.constBits() + rect.top() * below_.bytesPerLine() + rect.left() * sizeof(QRgb);
+    uchar* to = frame_.bits() + rect.top() * frame_.bytesPerLine() + rect.left() * sizeof(QRgb);
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(below_.constScanLine(y)) + rect.left();
-        auto* to = reinterpret_cast<QRgb*>(frame_.scanLine(y)) + rect.left();
         std::memcpy(to, from, rowBytes);
+        from += below_.bytesPerLine();
+        to += frame_.bytesPerLine();
     }
     InvertObstacle(rect);
-    QPainter painter(&frame_);
-    painter.drawImage(rect.topLeft(), above_, rect);
+    if (rect.intersects(aboveUsed_)) {
+        QPainter painter(&frame_);
+        painter.drawImage(rect.topLeft(), above_, rect);
+    }
 }
 
 // Exclusive-or mode: the interior becomes the pixel beneath XOR the fill
@@ -162,12 +211,24 @@ void DrawingArea::InvertObstacle(const QRect& deviceRect)
     const QRect rect = deviceRect & box;
     if (rect.isEmpty())
         return;
-    const QRgb masks[3] = {0, Rgb(ballFill_), Rgb(Scene::kObstacleBorderColour)};
+    // The whole circle with the border's mask, then the interior once more
+    // with the mask that turns it into the fill's.
+    const QRgb border = Rgb(Scene::kObstacleBorderColour);
+    const QRgb fillAfterBorder = Rgb(ballFill_) ^ border;
+    // x from `begin` to `end` of the box, cut to the rect.
+    const auto invert = [&](QRgb* row, int begin, int end, QRgb mask) {
+        begin = std::max(begin + box.left(), rect.left());
+        end = std::min(end + box.left(), rect.right() + 1);
+        for (int x = begin; x < end; ++x)
+            row[x] ^= mask;
+    };
+    uchar* bits = frame_.bits();
+    const qsizetype bytesPerLine = frame_.bytesPerLine();
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(frame_.scanLine(y));
-        const uint8_t* mask = &obstacleMask_[static_cast<std::size_t>((y - box.top()) * obstacleSide_)];
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            row[x] ^= masks[mask[x - box.left()]];
+        auto* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+        const ObstacleRow& span = obstacleRows_[static_cast<std::size_t>(y - box.top())];
+        invert(row, span.begin, span.end, border);
+        invert(row, span.innerBegin, span.innerEnd, fillAfterBorder);
     }
 }
 
@@ -193,7 +254,10 @@ void DrawingArea::paintEvent(QPaintEvent* event)
                             inside.height() * ratio_);
         painter.drawImage(QRectF(target), frame_, source);
     }
-    drawFrame(&painter);
+    // The moving obstacle repaints inside the frame only; drawing the frame
+    // clipped away would cost more than the obstacle itself.
+    if (!contentsRect().contains(event->rect()))
+        drawFrame(&painter);
 }
 
 void DrawingArea::changeEvent(QEvent* event)

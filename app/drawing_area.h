@@ -56,16 +56,27 @@ private:
     void Rebuild();
     void Compose(const QRect& deviceRect);
     void InvertObstacle(const QRect& deviceRect);
+    static QRect OpaqueBounds(const QImage& image);
     QRect ObstacleDeviceRect() const;
     void Redraw(const QRect& deviceRect);
     void Emit(void (DrawingArea::*signal)(int16_t, int16_t, float, float), int16_t button, QMouseEvent* event);
 
+    // One row of the obstacle's box, in pixels from the box's left edge: the
+    // circle covers [begin, end), its interior [innerBegin, innerEnd) (empty
+    // where the row meets only the border); the rest of the circle is border.
+    struct ObstacleRow {
+        int begin = 0;
+        int innerBegin = 0;
+        int innerEnd = 0;
+        int end = 0;
+    };
+
     QImage below_;  // stack 30 to 4, opaque
     QImage above_;  // stack 2 and 1, transparent elsewhere
+    QRect aboveUsed_;  // the part of above_ that is not transparent
     QImage frame_;  // what the area shows
     qreal ratio_ = 0;
-    // Per pixel of the obstacle's box: 0 outside, 1 interior, 2 border.
-    std::vector<uint8_t> obstacleMask_;
+    std::vector<ObstacleRow> obstacleRows_;
     int obstacleSide_ = 0;
 
     float ballLeft_ = 0;
