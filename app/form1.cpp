@@ -2,6 +2,7 @@
 
 #include "colours.h"
 #include "desktop.h"
+#include "readout.h"
 #include "scene.h"
 #include "wave_out.h"
 
@@ -48,8 +49,9 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
 // A readout: sunken, on the window background, text centred.
 QLabel* MakeReadout(QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Readout(parent);
     label->setObjectName(QString::fromUtf8(name));
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     SetBackColor(label, Colours::kWindowBackground);
@@ -144,6 +146,10 @@ void Form1::CreateControls()
     Place(Label7, 2640, 7560, 1455, 255);
     PanLabel = MakeReadout(this, "PanLabel");
     Place(PanLabel, 4200, 7560, 615, 255);
+    // The readouts keep their boxes: with a fixed size a new text asks
+    // nothing of the window's geometry, only a repaint of the readout.
+    for (QLabel* readout : {DistanceLabel, BalanceLabel, PanLabel})
+        readout->setFixedSize(readout->size());
 
     CreateFrame1();
 
