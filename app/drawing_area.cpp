@@ -158,16 +158,27 @@ void DrawingArea::Rebuild()
 }
 
 // The smallest box that holds every pixel of `image` that is not fully
-// transparent; empty when there is none.
+// transparent; empty when there is none. A transparent premultiplied pixel
+// is all zero, so a row without any other shows as zero when its pixels are
+// or-ed together, which takes little time for the whole image.
 QRect DrawingArea::OpaqueBounds(const QImage& image)
 {
     QRect bounds;
+    const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(row[x]) != 0)
-                bounds |= QRect(x, y, 1, 1);
-        }
+        QRgb any = 0;
+        for (int x = 0; x < width; ++x)
+            any |= row[x];
+        if (any == 0)
+            continue;
+        int left = 0;
+        while (row[left] == 0)
+            ++left;
+        int right = width - 1;
+        while (row[right] == 0)
+            --right;
+        bounds |= QRect(left, y, right - left + 1, 1);
     }
     return bounds;
 }
