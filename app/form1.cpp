@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using GlobalModule::DeviceID;
 
@@ -202,34 +204,63 @@ void Form1::SetFocusOrder()
 }
 
 // The layout's boxes were made for a narrow desktop font; the desktop's own
-// font is taken a little smaller where a caption would not fit its box.
+// font is taken smaller, in steps of half a point, down to the largest size
+// at which every caption fits its box.
 void Form1::FitFont()
 {
     static constexpr double kSmallestPoints = 6.0;
+    static constexpr double kStep = 0.5;
     static constexpr int kButtonMargin = 6;
     static constexpr int kFrameTitleMargin = 12;
     const Scene::Object* areaCaption = Scene::Find("Label5");
     const int areaWidth = Desktop::TwipsToPixels(areaCaption->width);
 
-    const auto fits = [&](const QFont& font) {
+    // The tightest ratio of room to need over every caption: 1 or more when
+    // all of them fit.
+    const auto room = [&](const QFont& font) {
         const QFontMetrics metrics(font);
+        double tightest = std::numeric_limits<double>::infinity();
+        const auto need = [&](int available, int needed) {
+            if (needed > 0)
+                tightest = std::min(tightest, static_cast<double>(available) / needed);
+        };
         for (const QLabel* label : findChildren<QLabel*>()) {
-            if (metrics.horizontalAdvance(label->text()) > label->contentsRect().width() ||
-                metrics.height() > label->height())
-                return false;
+            need(label->contentsRect().width(), metrics.horizontalAdvance(label->text()));
+            need(label->height(), metrics.height());
         }
-        for (const QPushButton* button : findChildren<QPushButton*>()) {
-            if (metrics.horizontalAdvance(button->text()) + kButtonMargin > button->width())
-                return false;
-        }
-        return metrics.horizontalAdvance(Frame1->title()) + kFrameTitleMargin <= Frame1->width() &&
-               metrics.horizontalAdvance(QString::fromUtf8(areaCaption->caption)) <= areaWidth;
+        for (const QPushButton* button : findChildren<QPushButton*>())
+            need(button->width(), metrics.horizontalAdvance(button->text()) + kButtonMargin);
+        need(Frame1->width(), metrics.horizontalAdvance(Frame1->title()) + kFrameTitleMargin);
+        need(areaWidth, metrics.horizontalAdvance(QString::fromUtf8(areaCaption->caption)));
+        return tightest;
     };
 
-    QFont font = QApplication::font();
-    while (!fits(font) && font.pointSizeF() > kSmallestPoints)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    setFont(font);
+    // Sizes are the desktop's less `steps` half points, no further down than
+    // the first step at or below the smallest size.
+    const QFont desktop = QApplication::font();
+    const double points = desktop.pointSizeF();
+    const auto stepped = [&](int steps) {
+        QFont font = desktop;
+        font.setPointSizeF(points - steps * kStep);
+        return font;
+    };
+    const int lowest = std::max(0, static_cast<int>(std::ceil((points - kSmallestPoints) / kStep)));
+    const double atDesktop = room(desktop);
+    if (atDesktop >= 1 || lowest == 0) {
+        setFont(desktop);
+        return;
+    }
+    // Text grows about in proportion to its size: the room at the desktop's
+    // size tells where to look, and a step or two either way finds the size.
+    int steps = std::clamp(static_cast<int>(std::ceil(points * (1 - atDesktop) / kStep)), 1, lowest);
+    if (room(stepped(steps)) >= 1) {
+        while (steps > 1 && room(stepped(steps - 1)) >= 1)
+            --steps;
+    } else {
+        while (steps < lowest && room(stepped(++steps)) < 1) {
+        }
+    }
+    setFont(stepped(steps));
 }
 
 void Form1::Start()
