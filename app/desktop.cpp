@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -27,6 +29,19 @@ int TwipsToPixels(double twips)
 void PrepareApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+}
+
+FontLoader::FontLoader() : thread_([] { FcInit(); }) {}
+
+FontLoader::~FontLoader()
+{
+    Wait();
+}
+
+void FontLoader::Wait()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void Yield()

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 class QWidget;
@@ -28,6 +29,24 @@ int TwipsToPixels(double twips);
 // Called before QApplication is made: every queued mouse move reaches its
 // handler, none is merged into a later one.
 void PrepareApplication();
+
+// Loads the desktop's font configuration on a thread of its own, from its
+// making until Wait() or its end. Made before QApplication, it lets the
+// font configuration, which the window's first text waits for otherwise,
+// load on a second core while Qt connects to the display.
+class FontLoader {
+public:
+    FontLoader();
+    ~FontLoader();
+    FontLoader(const FontLoader&) = delete;
+    FontLoader& operator=(const FontLoader&) = delete;
+
+    // Returns once the configuration has loaded.
+    void Wait();
+
+private:
+    std::thread thread_;
+};
 
 // Lets every queued event run to its end, nested handlers included.
 void Yield();

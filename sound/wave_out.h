@@ -26,6 +26,11 @@
 using WaveOutCallback = void (*)(HWAVEOUT device, uint32_t message, uintptr_t instance,
                                  uintptr_t param1, uintptr_t param2);
 
+// Starts connecting to the sound server and listing its sinks, and returns
+// at once: the first call that needs them waits only for what is left. For
+// a program's start, so that the connection is made while Qt starts.
+void waveOutConnectAhead();
+
 // The number of devices, 0 when no server answers.
 uint32_t waveOutGetNumDevs();
 

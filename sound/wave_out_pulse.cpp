@@ -251,6 +251,7 @@ public:
     Server& operator=(const Server&) = delete;
     ~Server();
 
+    void ConnectAhead();
     uint32_t NumDevs();
     MMRESULT DevCaps(uintptr_t deviceId, WAVEOUTCAPSA* caps, uint32_t size);
     MMRESULT Open(HWAVEOUT* handle, uint32_t deviceId, const WAVEFORMATEX* format, WaveOutCallback callback,
@@ -765,6 +766,17 @@ void Server::FinishEmpty(uintptr_t id, uint64_t write)
         Finish(*found->second);
 }
 
+void Server::ConnectAhead()
+{
+    if (!Usable())
+        return;
+    Lock lock(loop_);
+    if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+        DropContext();
+    if (!context_)
+        StartConnecting();
+}
+
 uint32_t Server::NumDevs()
 {
     if (!Usable())
@@ -1046,6 +1058,11 @@ MMRESULT Server::GetVolume(uint32_t deviceId, uint32_t* volume)
 }
 
 }  // namespace
+
+void waveOutConnectAhead()
+{
+    Server::Instance().ConnectAhead();
+}
 
 uint32_t waveOutGetNumDevs()
 {
