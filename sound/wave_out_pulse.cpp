@@ -735,6 +735,8 @@ void Server::Finish(Device& device)
     header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
     if (device.callback)
         device.callback(HandleOf(device.id), WOM_DONE, device.instance, reinterpret_cast<uintptr_t>(header), 0);
+    // waveOutReset may be waiting for this end.
+    Signal();
 }
 
 void Server::ApplyLevels(Device& device, uint32_t levels)
