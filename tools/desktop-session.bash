@@ -74,8 +74,9 @@ session_wait_for() {
 session_start_display() {
   local display_file="$SESSION_DIR/xvfb.display"
   : > "$display_file"
-  # -displayfd picks a display number that no other server uses.
-  Xvfb -displayfd 3 -screen 0 "${SESSION_SCREEN_WIDTH}x${SESSION_SCREEN_HEIGHT}x24" -nolisten tcp -noreset \
+  # -displayfd picks a display number that no other server uses. Like every
+  # process of the session it ends should the shell that started it die.
+  setpriv --pdeathsig TERM -- Xvfb -displayfd 3 -screen 0 "${SESSION_SCREEN_WIDTH}x${SESSION_SCREEN_HEIGHT}x24" -nolisten tcp -noreset \
     3> "$display_file" > "$SESSION_DIR/xvfb.log" 2>&1 < /dev/null &
   SESSION_XVFB_PID=$!
   session_wait_for 30 test -s "$display_file" || {
@@ -174,7 +175,7 @@ session_window_shown() {
 # corner (white fill in exclusive-or mode over the white background).
 session_start_program() {
   local exe=$1
-  "$exe" > "$SESSION_DIR/program.log" 2>&1 < /dev/null &
+  setpriv --pdeathsig TERM -- "$exe" > "$SESSION_DIR/program.log" 2>&1 < /dev/null &
   SESSION_PROGRAM_PID=$!
   local status=0
   for _ in $(seq 300); do
@@ -299,7 +300,7 @@ session_record_start() {
   local folder=$1
   mkdir -p "$folder"
   rm -f "$SESSION_DIR/recorder.ready"
-  "$RECORD_SINKS" --ready-file="$SESSION_DIR/recorder.ready" "$folder" "${SESSION_SINKS[0]}" "${SESSION_SINKS[1]}" \
+  setpriv --pdeathsig TERM -- "$RECORD_SINKS" --ready-file="$SESSION_DIR/recorder.ready" "$folder" "${SESSION_SINKS[0]}" "${SESSION_SINKS[1]}" \
     2> "$SESSION_DIR/recorder.log" &
   SESSION_RECORDER_PID=$!
   SESSION_RECORDING_DIR=$folder
