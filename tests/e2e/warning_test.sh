@@ -6,4 +6,6 @@
 #   warning_test.sh DEMONSTRATE-WARNING BUILD FOLDER
 set -euo pipefail
 [ -n "${KORMEL_PULSE_DIR:-}" ] || { echo "FAIL: no private sound server; run under tests/support/private-pulse" >&2; exit 1; }
+# The folder belongs to this test: what an earlier run left goes.
+rm -rf "$3"
 exec "$1" --build="$2" "$3"
