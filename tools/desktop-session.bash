@@ -11,7 +11,8 @@
 #   session_start_program EXE  the simulator, until its window shows
 #   session_drag X Y [X Y]...  a left-button drag of the obstacle through
 #                              points of the drawing area (twips)
-#   session_pick_entry NAME N  picks entry N of a list with real input
+#   session_pick_entry NAME N  picks the entry N below the selected one in a
+#                              list, with the real pointer and keys
 #   session_click NAME         clicks a button
 #   session_record_start ...   records what the two devices play
 #   session_end                stops everything the session started
@@ -122,9 +123,9 @@ session_start_sound() {
   local why="no sound server answers"
   timeout 10 pactl info > /dev/null 2>&1 && why="the sound server that answers has fewer than two devices"
   SESSION_PULSE_DIR="$SESSION_DIR/pulse"
-  "$SESSION_PRIVATE_PULSE" start "$SESSION_PULSE_DIR" || session_fail "the private sound server did not start"
+  "$SESSION_PRIVATE_PULSE" start "$SESSION_PULSE_DIR" || { session_fail "the private sound server did not start"; return 1; }
   export PULSE_SERVER="unix:$SESSION_PULSE_DIR/native" PULSE_CLIENTCONFIG="$SESSION_PULSE_DIR/client.conf"
-  session_list_sinks || session_fail "the private sound server does not answer"
+  session_list_sinks || { session_fail "the private sound server does not answer"; return 1; }
   SESSION_SOUND_KIND="a private sound server ($why)"
   SESSION_SOUND_PRIVATE=yes
 }
@@ -282,12 +283,12 @@ session_pick_entry() {
   box=$(session_screen_box "$name") || return 1
   read -r x y width height <<< "$box"
   local before="$SESSION_DIR/$name-before.png" after="$SESSION_DIR/$name-after.png"
-  "$GRAB_SCREEN" "$before" "$x" "$y" "$width" "$height"
+  "$GRAB_SCREEN" "$before" "$x" "$y" "$width" "$height" || return 1
   local keys=()
   for _ in $(seq "$down"); do keys+=(key Down sleep 0.1); done
   xdotool mousemove --sync $((x + width - 8)) $((y + height / 2)) click 1 sleep 0.5 "${keys[@]}" key Return \
-    sleep 0.3 mousemove $((SESSION_SCREEN_WIDTH - 8)) $((SESSION_SCREEN_HEIGHT - 8))
-  "$GRAB_SCREEN" "$after" "$x" "$y" "$width" "$height"
+    sleep 0.3 mousemove $((SESSION_SCREEN_WIDTH - 8)) $((SESSION_SCREEN_HEIGHT - 8)) || return 1
+  "$GRAB_SCREEN" "$after" "$x" "$y" "$width" "$height" || return 1
   if cmp -s "$before" "$after"; then
     session_fail "$name shows the same entry after picking another"
     return 1
