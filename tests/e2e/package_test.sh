@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it: made by CPack from the build,
 # installed with apt-get, found by the desktop menu, started by its launcher
-# on a virtual display, and playing both warning sounds that it lists from
-# its own folder; removed again at the end.
+# on a virtual display, playing both warning sounds that it lists from its
+# own folder in a stream that mixers show with the program's name and icon;
+# removed again at the end.
 #
 #   package_test.sh SOURCE BUILD
 #
@@ -106,8 +107,19 @@ lengths() {
     awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : 0), NR }'
 }
 
+# What a desktop's mixer shows of the warning: the program's name and icon,
+# and the "event" role.
+stream_properties() {
+  local listing
+  listing=$(pactl list sink-inputs)
+  grep -qF 'application.name = "Kormel obstacle detection system"' <<< "$listing" &&
+    grep -qF 'application.icon_name = "kormel-obstacle"' <<< "$listing" &&
+    grep -qF 'media.role = "event"' <<< "$listing"
+}
+
 session_drag 300 300 2010 900
 listen first-sound
+session_wait_for 5 stream_properties || fail "the warning's stream lacks the program's name, icon or the event role"
 session_pick_entry Combo1 1
 listen second-sound
 session_stop_program
