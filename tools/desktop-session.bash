@@ -154,8 +154,10 @@ session_count_windows() {
 # True while process PID runs; a child that has ended but not been waited
 # for does not count.
 session_running() {
-  local state
-  state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
+  local stat
+  stat=$(cat "/proc/$1/stat" 2> /dev/null) || return 1
+  # The state follows the command's name in parentheses.
+  [[ ${stat##*) } != Z* ]]
 }
 
 session_program_alive() {
