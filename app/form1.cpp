@@ -358,7 +358,33 @@ void Form1::Command1_Click()
     Desktop::EndAtOnce();
 }
 
-void Form1::Command2_Click() {}
+// "Browse...": the user picks a WAV file, which becomes the last entry of the
+// sound file list and is selected. A cancel leaves the list as it was and
+// shows nothing. The file is neither checked nor loaded here: it is read
+// when it is next played, and a bad one is reported then.
+void Form1::Command2_Click()
+{
+    // 1 - 6.
+    LoadSpk.SetDialogTitle(QStringLiteral("Load a Wav Sound File"));
+    LoadSpk.SetFilter(QStringLiteral("Microsoft Wave (*.wav)|*.wav"));
+    LoadSpk.SetFilterIndex(1);
+    LoadSpk.SetFlags(0);  // no option: one existing file
+    LoadSpk.SetFileName(QStringLiteral("*.wav"));
+    LoadSpk.SetCancelError(true);
+
+    // 7. Modal; the window's other events, ticks among them, are served
+    // meanwhile. Only this step can fail, a cancel among its failures: the
+    // others store values or grow the list.
+    const DialogError recorded = LoadSpk.SetAction(OpenFileDialog::kShowOpen);
+
+    // 8.
+    if (recorded != DialogError::None)
+        return;
+
+    // 9, 10. Duplicates are kept: the same file twice is two entries.
+    Combo1->AddItem(LoadSpk.FileName());
+    Combo1->SetListIndex(static_cast<int16_t>(Combo1->ListCount() - 1));
+}
 
 // "Test Sound".
 void Form1::Command3_Click()

@@ -1,15 +1,18 @@
 #pragma once
 
 // The program's one window: the drawing area with the car and the obstacle,
-// the three readouts, the sound file list, the front and rear sound card
-// lists and the "Exit" button; its start-up and shutdown, and dragging the
-// obstacle with its readouts. Everything runs on the event thread.
+// the three readouts, the sound file list with its "Browse..." button, the
+// front and rear sound card lists and the "Exit" button; its start-up and
+// shutdown, dragging the obstacle with its readouts, choosing the sound file
+// and the warning on the ticks of Timer1. Everything runs on the event
+// thread.
 
 #include "combo_box.h"
 #include "drawing_area.h"
 #include "get_distance.h"
 #include "global_module.h"
 #include "interval_timer.h"
+#include "open_file_dialog.h"
 #include "warning_cycle.h"
 
 #include <QWidget>
@@ -117,7 +120,8 @@ private:
     ComboBox* Combo4 = nullptr;
     ComboBox* Combo2 = nullptr;
     QPushButton* Command3 = nullptr;
-    IntervalTimer Timer1;
+    IntervalTimer Timer1{this};  // a child of the window, found by name like its controls
+    OpenFileDialog LoadSpk{this};
 
     bool unloaded_ = false;
     bool playSoundInProgress_ = false;

@@ -735,8 +735,6 @@ void Server::Finish(Device& device)
     header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
     if (device.callback)
         device.callback(HandleOf(device.id), WOM_DONE, device.instance, reinterpret_cast<uintptr_t>(header), 0);
-    // waveOutReset may be waiting for this end.
-    Signal();
 }
 
 void Server::ApplyLevels(Device& device, uint32_t levels)
@@ -979,6 +977,8 @@ MMRESULT Server::Reset(HWAVEOUT handle)
                 auto* d = static_cast<Device*>(data);
                 d->flush.reset();
                 d->server->Finish(*d);
+                // Wakes the caller waiting below.
+                d->server->Signal();
             },
             device));
         if (device->flush)

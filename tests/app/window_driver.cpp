@@ -93,6 +93,34 @@ QColor WindowDriver::PixelAt(const QImage& picture, double X, double Y) const
     return picture.pixelColor(x, y);
 }
 
+void ClickOn(QWidget* widget)
+{
+    QWindow* window = widget->window()->windowHandle();
+    const QPointF at(widget->mapTo(widget->window(), widget->rect().center()));
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        Qt::NoModifier, NextTimestamp());
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                        Qt::NoModifier, NextTimestamp());
+}
+
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(window->window()->windowHandle(), key, modifiers);
+}
+
+void TypeText(QWidget* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window->window()->windowHandle(), c.toLatin1());
+}
+
+QColor ShownAt(QWidget* widget, QPoint at)
+{
+    const QImage image = widget->grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    return image.pixelColor(static_cast<int>(at.x() * ratio), static_cast<int>(at.y() * ratio));
+}
+
 uint32_t DeviceLevels(uint32_t device)
 {
     uint32_t levels = 0;

@@ -51,6 +51,16 @@ private:
     Qt::MouseButtons held_;
 };
 
+// Input into another window of the program, such as a dialog, through that
+// window: a left click at the centre of `widget`; keys to the widget that
+// has the focus in `window`'s window, one key per character of `text`.
+void ClickOn(QWidget* widget);
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void TypeText(QWidget* window, const QString& text);
+
+// The colour a widget shows at a point, in its logical pixels.
+QColor ShownAt(QWidget* widget, QPoint at);
+
 // The levels last set on a sound device: left in the low 16 bits, right in
 // the high 16 bits.
 uint32_t DeviceLevels(uint32_t device);
