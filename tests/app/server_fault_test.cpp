@@ -4,6 +4,7 @@
 // once the server or another card can play it.
 #include "combo_box.h"
 #include "form1.h"
+#include "modal_user.h"
 #include "monitor_recorder.h"
 #include "program.h"
 #include "sound_server.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -36,35 +38,9 @@ using namespace soundtest;
 // misbehaves. A bound on a hang, not a speed figure: the sound layer gives up
 // on an unanswered request after about a second.
 constexpr qint64 kHangBoundMs = 3000;
-// Generous bounds for waits on a loaded machine.
-constexpr int kPatienceMs = 20000;
-
 // In range: 80 in front of the car, and 220 behind it.
 constexpr double kFrontX = 2262, kFrontY = 1000;
 constexpr double kRearX = 2100, kRearY = 5500;
-
-// Closes every message box as soon as it shows, with its button's key, as a
-// user who reads it would, and keeps its text.
-class MessageCloser {
-public:
-    MessageCloser()
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !box->windowHandle())
-                return;
-            texts.push_back(box->text().toStdString());
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        });
-        timer_.start();
-    }
-
-    std::vector<std::string> texts;
-
-private:
-    QTimer timer_;
-};
 
 // The longest stretch in which the event thread served no event: how long
 // the window stopped answering. Handlers that yield or show a message keep
@@ -101,7 +77,7 @@ long SoundingMs(const MonitorRecorder& recorder, size_t from)
 // sound after frame `from`.
 bool Hears(const MonitorRecorder& recorder, long ms, size_t from = 0)
 {
-    return QTest::qWaitFor([&] { return SoundingMs(recorder, from) >= ms; }, kPatienceMs);
+    return WaitUntil([&] { return SoundingMs(recorder, from) >= ms; });
 }
 
 // A recorder on a sink's monitor that already streams: a fresh server
@@ -109,7 +85,7 @@ bool Hears(const MonitorRecorder& recorder, long ms, size_t from = 0)
 std::unique_ptr<MonitorRecorder> Listen(const char* sink)
 {
     auto recorder = std::make_unique<MonitorRecorder>(sink);
-    if (!QTest::qWaitFor([&] { return recorder->Frames() >= kRecordRate / 2; }, kPatienceMs))
+    if (!WaitUntil([&] { return recorder->Frames() >= kRecordRate / 2; }))
         ADD_FAILURE() << "the " << sink << " monitor records nothing";
     return recorder;
 }
@@ -117,7 +93,7 @@ std::unique_ptr<MonitorRecorder> Listen(const char* sink)
 // Waits until no message is open, so that the next input reaches the window.
 void UntilNoMessage()
 {
-    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, kPatienceMs))
+    if (!WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }))
         ADD_FAILURE() << "a message stayed open";
 }
 
@@ -157,13 +133,12 @@ protected:
         RunProgram(form);
     }
 
-    // The sound file chosen, as Browse leaves the list: the new entry last
-    // and selected.
+    // The sound file chosen with "Browse...", typed into the dialog.
     void ChooseSound(const std::string& path)
     {
-        auto* list = driver.Find<ComboBox>("Combo1");
-        list->AddItem(QString::fromStdString(path));
-        list->SetListIndex(static_cast<int16_t>(list->ListCount() - 1));
+        user.AnswerFileDialog([&](QFileDialog& dialog) { ChooseInDialog(dialog, QString::fromStdString(path)); });
+        driver.Click(driver.AtControl("Command2"));
+        ASSERT_EQ(driver.Find<ComboBox>("Combo1")->Text().toStdString(), path);
     }
 
     QString Caption(const char* label) const { return driver.Find<QLabel>(label)->text(); }
@@ -174,11 +149,12 @@ protected:
     std::unique_ptr<MonitorRecorder> rear;
     Form1 form;
     WindowDriver driver{form};
+    // Reads every message and closes it at once.
+    ModalUser user;
 };
 
 TEST_F(ServerFaultTest, FrozenServerStopsNoTickDragOrCloseForLong)
 {
-    std::vector<std::string> texts;
     qint64 longestStall = 0;
     qint64 closeMs = 0;
     QElapsedTimer closing;
@@ -188,7 +164,6 @@ TEST_F(ServerFaultTest, FrozenServerStopsNoTickDragOrCloseForLong)
         ASSERT_TRUE(Hears(*front, 150)) << "no warning before the server froze";
 
         FreezeServer();
-        MessageCloser messages;
         StallWatch watch;
         // The obstacle put down step by step further out while the ticks keep
         // asking for the warning. A drag that a message interrupts ends
@@ -198,7 +173,7 @@ TEST_F(ServerFaultTest, FrozenServerStopsNoTickDragOrCloseForLong)
             UntilNoMessage();
             driver.Click(driver.AtPicture(kFrontX, kFrontY - 25 * step));
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return messages.texts.size() >= 2; }, kPatienceMs));
+        EXPECT_TRUE(WaitUntil([&] { return user.Messages().size() >= 2; }));
         EXPECT_EQ(Caption("DistanceLabel"), QStringLiteral("180"));
 
         // Answering again, the server plays the next warning.
@@ -208,7 +183,6 @@ TEST_F(ServerFaultTest, FrozenServerStopsNoTickDragOrCloseForLong)
 
         FreezeServer();
         UntilNoMessage();
-        texts = messages.texts;
         longestStall = watch.LongestMs();
         closing.start();
         driver.Window()->close();
@@ -217,14 +191,14 @@ TEST_F(ServerFaultTest, FrozenServerStopsNoTickDragOrCloseForLong)
 
     EXPECT_LT(longestStall, kHangBoundMs);
     EXPECT_LT(closeMs, kHangBoundMs) << "closing, stopping the last warning included";
-    ASSERT_FALSE(texts.empty());
-    for (const std::string& text : texts)
+    ASSERT_FALSE(user.Messages().empty());
+    EXPECT_FALSE(user.GaveUp());
+    for (const std::string& text : user.Messages())
         EXPECT_EQ(text, "The sound server is not answering");
 }
 
 TEST_F(ServerFaultTest, ServerKilledWhileWarningSaysSoOnEveryWarningAndTheWarningReturnsWithIt)
 {
-    std::vector<std::string> texts;
     qint64 longestStall = 0;
     Run([&] {
         ChooseSound(beep);
@@ -234,9 +208,8 @@ TEST_F(ServerFaultTest, ServerKilledWhileWarningSaysSoOnEveryWarningAndTheWarnin
         rear.reset();
 
         KillServer();
-        MessageCloser messages;
         StallWatch watch;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return messages.texts.size() >= 3; }, kPatienceMs));
+        EXPECT_TRUE(WaitUntil([&] { return user.Messages().size() >= 3; }));
         // The program goes on: the obstacle still follows the pointer.
         UntilNoMessage();
         driver.Click(driver.AtPicture(kFrontX, kFrontY - 100));
@@ -246,22 +219,21 @@ TEST_F(ServerFaultTest, ServerKilledWhileWarningSaysSoOnEveryWarningAndTheWarnin
         watch.Skip();
         front = Listen("front");
         EXPECT_TRUE(Hears(*front, 150)) << "no warning after the server came back";
-        const size_t shown = messages.texts.size();
+        const size_t shown = user.Messages().size();
         QTest::qWait(1000);
-        EXPECT_EQ(messages.texts.size(), shown) << "messages after the server came back";
-        texts = messages.texts;
+        EXPECT_EQ(user.Messages().size(), shown) << "messages after the server came back";
         longestStall = watch.LongestMs();
     });
 
     EXPECT_LT(longestStall, kHangBoundMs);
-    ASSERT_FALSE(texts.empty());
-    for (const std::string& text : texts)
+    ASSERT_FALSE(user.Messages().empty());
+    EXPECT_FALSE(user.GaveUp());
+    for (const std::string& text : user.Messages())
         EXPECT_EQ(text, "No sound server is running");
 }
 
 TEST_F(ServerFaultTest, RearCardRemovedSaysSoAndTheUserCanChooseAnother)
 {
-    std::vector<std::string> texts;
     Run([&] {
         driver.Click(driver.AtControl("Combo4"));
         driver.Key(Qt::Key_Down);
@@ -272,8 +244,7 @@ TEST_F(ServerFaultTest, RearCardRemovedSaysSoAndTheUserCanChooseAnother)
         rear.reset();
 
         ASSERT_TRUE(RemoveSink("rear"));
-        MessageCloser messages;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return messages.texts.size() >= 2; }, kPatienceMs));
+        EXPECT_TRUE(WaitUntil([&] { return user.Messages().size() >= 2; }));
 
         // The front card, picked in the rear list, plays the rear warning.
         UntilNoMessage();
@@ -283,14 +254,14 @@ TEST_F(ServerFaultTest, RearCardRemovedSaysSoAndTheUserCanChooseAnother)
         EXPECT_EQ(driver.Find<ComboBox>("Combo4")->ListIndex(), 0);
         const size_t chosen = front->Frames();
         EXPECT_TRUE(Hears(*front, 150, chosen)) << "no warning on the other card";
-        const size_t shown = messages.texts.size();
+        const size_t shown = user.Messages().size();
         QTest::qWait(1000);
-        EXPECT_EQ(messages.texts.size(), shown) << "messages after another card was chosen";
-        texts = messages.texts;
+        EXPECT_EQ(user.Messages().size(), shown) << "messages after another card was chosen";
     });
 
-    ASSERT_FALSE(texts.empty());
-    for (const std::string& text : texts)
+    ASSERT_FALSE(user.Messages().empty());
+    EXPECT_FALSE(user.GaveUp());
+    for (const std::string& text : user.Messages())
         EXPECT_EQ(text, "There is no sound device with this number");
 }
 
@@ -315,7 +286,7 @@ TEST_F(ServerFaultTest, SoundLongerThanTheIntervalStartsAgainOnEveryTick)
         ASSERT_TRUE(Hears(*front, 50)) << "no warning";
         from = front->Frames();
         // Three seconds of what the sink played.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return front->Frames() >= from + 3 * kRecordRate; }, kPatienceMs));
+        EXPECT_TRUE(WaitUntil([&] { return front->Frames() >= from + 3 * kRecordRate; }));
     });
 
     // Onsets: a sounding 10 ms window after at least 30 ms of silence.
