@@ -143,7 +143,10 @@ int main(int argc, char** argv)
             PutLe16(bytes, static_cast<uint16_t>(Pcm16(block[static_cast<size_t>(i)].right)));
             ++copied;
         }
-        written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+        // A block wholly before the stretch gives nothing to write, and an
+        // empty vector's data() may be null, which fwrite must not get.
+        if (!bytes.empty())
+            written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
     }
     // Should the file hold fewer frames than announced, the header says so.
     if (written && copied != end - begin) {
