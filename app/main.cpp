@@ -14,6 +14,8 @@ int main(int argc, char** argv)
     Desktop::FontLoader fonts;
     QApplication application(argc, argv);
     fonts.Wait();
+    // Desktops match the window to its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kormel-obstacle"));
     Form1 form;
     return RunProgram(form);
 }

@@ -10,7 +10,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -75,6 +78,36 @@ void WalkChunks(const std::string& path)
     mmioClose(file, 0);
 }
 
+// After a load: the block holds the file's bytes from the data chunk's
+// start, as many as the file has of the declared size, and zero after them;
+// the frame count follows from the declared size.
+void CheckBlock(const uint8_t* data, size_t size)
+{
+    using namespace GlobalModule;
+    if (GlobalSize(SampleMemory) != SubChunk.cksize)
+        Fail("the sample block is not the data chunk's declared size");
+    const size_t offset = SubChunk.dwDataOffset;
+    if (offset > size)
+        Fail("the data chunk starts beyond the end of the file");
+    const size_t fromFile = std::min<size_t>(SubChunk.cksize, size - offset);
+    if (fromFile > 0 && std::memcmp(SampleData, data + offset, fromFile) != 0)
+        Fail("the sample block does not hold the file's data");
+    // The tail is looked at where a read past the file would have written:
+    // just after the file's part, and at the block's end. A whole block of up
+    // to 1 GiB on every input would slow the fuzzer to a crawl.
+    const size_t tail = SubChunk.cksize - fromFile;
+    const size_t look = std::min<size_t>(tail, 4096);
+    const auto zero = [](const char* bytes, size_t count) {
+        return std::all_of(bytes, bytes + count, [](char c) { return c == 0; });
+    };
+    if (!zero(SampleData + fromFile, look) || !zero(SampleData + SubChunk.cksize - look, look))
+        Fail("the sample block is not zero beyond the end of the file");
+    const int16_t frameBytes = static_cast<int16_t>(WaveFormat.nBlockAlign);
+    const double frames = static_cast<double>(static_cast<int32_t>(SubChunk.cksize)) / frameBytes;
+    if (frameBytes <= 0 || SampleCount != static_cast<int32_t>(std::nearbyint(frames)))
+        Fail("the frame count does not follow from the data chunk's size");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -86,20 +119,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     WalkChunks(path);
 
-    host.messages.clear();
-    GlobalModule::LoadWave(path);
-
     using namespace GlobalModule;
+    const HGLOBAL blockBefore = SampleMemory;
+    const int32_t countBefore = SampleCount;
+    host.messages.clear();
+    LoadWave(path);
+
     if (SoundLoaded == kTrue) {
         if (!host.messages.empty())
             Fail("a load that succeeded showed a message");
-        if (GlobalSize(SampleMemory) != SubChunk.cksize)
-            Fail("the sample block is not the data chunk's declared size");
+        CheckBlock(data, size);
     } else {
         if (host.messages.size() != 1)
             Fail("a failed load did not show exactly one message");
         if (!kLoaderMessages.count(host.messages[0]))
             Fail("a failed load showed an unknown message");
+        // A failure keeps the previous sound whole, or, when the new block
+        // could not be had, leaves no block at all.
+        if (SampleCount != countBefore)
+            Fail("a failed load changed the frame count");
+        if (host.messages[0] == "Not enough memory to load this sound" ? SampleMemory != nullptr
+                                                                         : SampleMemory != blockBefore)
+            Fail("a failed load left a block of another sound");
     }
     if ((SampleMemory == nullptr) != (SampleData == nullptr))
         Fail("the sample block and its address disagree");

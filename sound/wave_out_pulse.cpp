@@ -231,11 +231,33 @@ struct Device {
         Cancel(flush);
         if (!stream)
             return;
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_write_callback(stream, nullptr, nullptr);
+        if (pa_stream_get_state(stream) == PA_STREAM_CREATING) {
+            // The server has not answered yet (an open that timed out), and
+            // a stream cannot be disconnected before it has: left alone, it
+            // would stay on the server as a silent sound until the program
+            // ends. It ends itself once the answer comes, and takes our
+            // reference with it.
+            pa_stream_set_state_callback(stream, &EndOnceCreated, nullptr);
+            return;
+        }
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
             pa_stream_disconnect(stream);
         pa_stream_unref(stream);
+    }
+
+    // Server's thread: the state of a stream that its device gave up while
+    // the server was creating it.
+    static void EndOnceCreated(pa_stream* stream, void*)
+    {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY) {
+            pa_stream_disconnect(stream);
+        } else if (!PA_STREAM_IS_GOOD(state)) {
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_unref(stream);
+        }
     }
 };
 

@@ -1,10 +1,29 @@
-// The program without its sound server, and after the server comes back.
+// The program when its sound server goes away, stops answering or loses a
+// sink, and after the server comes back.
 #include "sound_fixture.h"
+
+#include <functional>
 
 namespace soundtest {
 namespace {
 
 using namespace GlobalModule;
+using Clock = std::chrono::steady_clock;
+
+// No call may keep the window waiting longer than this for a server that
+// does not answer. A bound on a hang, not a speed figure: the layer gives up
+// after about a second.
+constexpr auto kHangBound = 3s;
+
+constexpr wavtest::Format kStereo16{1, 2, kRecordRate, 16};
+
+// How long `call` kept its caller.
+std::chrono::milliseconds Took(const std::function<void()>& call)
+{
+    const auto start = Clock::now();
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
 
 class ServerLossTest : public ListeningTest {
 protected:
@@ -12,10 +31,25 @@ protected:
     {
         front.reset();
         rear.reset();
-        if (!ServerRunning())
+        if (ServerRunning())
+            ThawServer();
+        else
             StartServer();
+        if (waveOutGetNumDevs() == 1)
+            AddSink("rear", "Rear speakers");
         ListeningTest::TearDown();
     }
+
+    // A playback request as the window makes it, with what it showed.
+    std::vector<std::string> Request(const std::string& file, int16_t device)
+    {
+        host.messages.clear();
+        const auto took = Took([&] { PlayFile(file, device); });
+        EXPECT_LT(took, kHangBound) << "the request hung";
+        return host.messages;
+    }
+
+    using Messages = std::vector<std::string>;
 };
 
 TEST_F(ServerLossTest, NoServerGivesItsMessageAndTheNextRequestPlaysOnceItIsBack)
@@ -48,6 +82,80 @@ TEST_F(ServerLossTest, NoServerGivesItsMessageAndTheNextRequestPlaysOnceItIsBack
     RecordFor(300ms);
     EXPECT_GE(SoundingMs(Windows(front->Samples()), true), 250);
     EXPECT_LT(Loudest(Windows(rear->Samples())), kSilent);
+}
+
+// A crash of the server in the middle of a sound: the sound is reported
+// done, every request says once that there is no server, and the first
+// request after the server is back plays.
+TEST_F(ServerLossTest, KilledMidSoundEndsItAndEachRequestSaysSoOnceUntilItIsBack)
+{
+    const std::string tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(5000ms)));
+    PlayFile(tone, 0);
+    ASSERT_TRUE(WaitForSound(*front, 200ms));
+    front.reset();
+    rear.reset();
+
+    KillServer();
+
+    EXPECT_TRUE(WaitUntilDone()) << "the lost sound was never reported done";
+    EXPECT_EQ(Request(tone, 0), Messages{"No sound server is running"});
+    EXPECT_EQ(Request(tone, 1), Messages{"No sound server is running"});
+    DeviceID = 1;
+    EXPECT_LT(Took([] { SetBalance(80); }), kHangBound);
+
+    StartServer();
+    StartRecorders();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Request(tone, 1), Messages{});
+    EXPECT_TRUE(WaitForSound(*rear, 300ms));
+    EXPECT_LT(Loudest(Windows(front->Samples())), kSilent);
+}
+
+// A server that stops answering (here stopped with SIGSTOP) costs each call a
+// bounded wait and one message per request; once it answers again the next
+// request plays.
+TEST_F(ServerLossTest, FrozenServerCostsEachCallABoundedWaitAndPlaysAgainOnceItAnswers)
+{
+    const std::string tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(5000ms)));
+    PlayFile(tone, 0);
+    ASSERT_TRUE(WaitForSound(*front, 200ms));
+
+    FreezeServer();
+
+    EXPECT_EQ(Request(tone, 0), Messages{"The sound server is not answering"});
+    EXPECT_EQ(Request(tone, 1), Messages{"The sound server is not answering"});
+    DeviceID = 1;
+    EXPECT_LT(Took([] { SetBalance(20); }), kHangBound);
+    EXPECT_LT(Took([] { StopSound(); }), kHangBound);
+    EXPECT_EQ(WaveOutHandle, nullptr);
+
+    ThawServer();
+    const size_t thawed = rear->Frames();
+    EXPECT_EQ(Request(tone, 1), Messages{});
+    EXPECT_TRUE(WaitForSound(*rear, 300ms, thawed));
+
+    // Nothing of the requests that got no answer stays on the server.
+    StopSound();
+    EXPECT_TRUE(Eventually([] { return SoundsOnTheServer() == 0; })) << SoundsOnTheServer() << " sounds left";
+}
+
+// A sound card unplugged while its sound plays: the sound ends, a request for
+// that card says there is none, and another card plays.
+TEST_F(ServerLossTest, SinkRemovedMidSoundEndsItAndAnotherDevicePlays)
+{
+    const std::string tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(5000ms)));
+    PlayFile(tone, 1);
+    ASSERT_TRUE(WaitForSound(*rear, 200ms));
+    rear.reset();
+
+    ASSERT_TRUE(RemoveSink("rear"));
+
+    EXPECT_TRUE(WaitUntilDone()) << "the lost sound was never reported done";
+    EXPECT_EQ(Request(tone, 1), Messages{"There is no sound device with this number"});
+    EXPECT_EQ(Request(tone, 1), Messages{"There is no sound device with this number"});
+    const size_t before = front->Frames();
+    EXPECT_EQ(Request(tone, 0), Messages{});
+    EXPECT_TRUE(WaitForSound(*front, 300ms, before));
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -61,6 +64,25 @@ int Spawn(const std::vector<std::string>& command, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+pid_t ServerPid()
+{
+    std::ifstream file(Env("KORMEL_PULSE_DIR") + "/pid");
+    pid_t pid = 0;
+    return file >> pid ? pid : 0;
+}
+
+// Running, or stopped; not gone, and not a zombie that nobody has reaped.
+bool Alive(pid_t pid)
+{
+    if (kill(pid, 0) != 0)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name = line.rfind(')');
+    return name == std::string::npos || line.compare(name, 3, ") Z") != 0;
+}
+
 }  // namespace
 
 bool PrivateServerConfigured()
@@ -93,9 +115,66 @@ void StartServer()
 
 bool ServerRunning()
 {
-    std::ifstream file(Env("KORMEL_PULSE_DIR") + "/pid");
-    pid_t pid = 0;
-    return file >> pid && pid > 0 && kill(pid, 0) == 0;
+    const pid_t pid = ServerPid();
+    return pid > 0 && Alive(pid);
+}
+
+void KillServer()
+{
+    const pid_t pid = ServerPid();
+    if (pid <= 0 || kill(pid, SIGKILL) != 0)
+        throw std::runtime_error("cannot kill the private sound server");
+    for (int i = 0; i < 500 && Alive(pid); ++i)
+        usleep(10000);
+    if (Alive(pid))
+        throw std::runtime_error("the private sound server outlived SIGKILL");
+    // Its pid may be given to another process now: nothing may signal it.
+    std::remove((Env("KORMEL_PULSE_DIR") + "/pid").c_str());
+}
+
+void FreezeServer()
+{
+    const pid_t pid = ServerPid();
+    if (pid <= 0 || kill(pid, SIGSTOP) != 0)
+        throw std::runtime_error("cannot stop the private sound server");
+}
+
+void ThawServer()
+{
+    const pid_t pid = ServerPid();
+    if (pid <= 0 || kill(pid, SIGCONT) != 0)
+        throw std::runtime_error("cannot let the private sound server go on");
+}
+
+bool RemoveSink(const std::string& sink)
+{
+    // Each virtual sink is a module of its own: "INDEX module-null-sink
+    // sink_name=NAME ..." in the module list.
+    std::istringstream modules(ToolOutput({"pactl", "list", "short", "modules"}));
+    const std::string argument = "sink_name=" + sink;
+    std::string line;
+    while (std::getline(modules, line)) {
+        std::istringstream words(line);
+        std::string index, module, word;
+        words >> index >> module;
+        while (words >> word) {
+            if (module == "module-null-sink" && word == argument)
+                return RunTool({"pactl", "unload-module", index}) == 0;
+        }
+    }
+    return false;
+}
+
+int SoundsOnTheServer()
+{
+    const std::string list = ToolOutput({"pactl", "list", "short", "sink-inputs"});
+    return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
+}
+
+bool AddSink(const std::string& sink, const std::string& description)
+{
+    return RunTool({"pactl", "load-module", "module-null-sink", "sink_name=" + sink,
+                    "sink_properties=\"device.description='" + description + "'\""}) == 0;
 }
 
 }  // namespace soundtest

@@ -24,4 +24,21 @@ void StopServer();
 void StartServer();
 bool ServerRunning();
 
+// The server killed outright (SIGKILL), as a crash ends it: its socket file
+// stays behind. Returns once the process is gone; StartServer brings it back.
+void KillServer();
+// The server stopped (SIGSTOP) and let go on (SIGCONT): while frozen its
+// connections stay open and it answers nothing.
+void FreezeServer();
+void ThawServer();
+
+// Removes the sink named `sink` from the running server, as when a sound card
+// is unplugged; false when there is no such sink.
+bool RemoveSink(const std::string& sink);
+// The number of sounds (sink inputs) the server lists, of any program.
+int SoundsOnTheServer();
+
+// Adds a virtual sink as the private server has them; false on failure.
+bool AddSink(const std::string& sink, const std::string& description);
+
 }  // namespace soundtest

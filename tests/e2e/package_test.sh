@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it: made by CPack from the build,
+# installed with apt-get, found by the desktop menu, started by its launcher
+# on a virtual display, playing both warning sounds that it lists from its
+# own folder in a stream that mixers show with the program's name and icon;
+# removed again at the end.
+#
+#   package_test.sh SOURCE BUILD
+#
+# It installs into the real system, so it runs only as root, and not where
+# the package is installed already, which it would replace (exit status 77:
+# skipped).
+set -euo pipefail
+
+source_dir=$1 build=$2
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+command -v apt-get > /dev/null || skip "no apt-get"
+[ -n "${KORMEL_PULSE_DIR:-}" ] || fail "no private sound server; run under tests/support/private-pulse"
+if dpkg-query -W -f='${Status}' kormel-obstacle 2> /dev/null | grep -q 'install ok installed'; then
+  skip "kormel-obstacle is installed on this machine already; the test would replace it"
+fi
+
+GRAB_SCREEN="$build/tools/grab-screen"
+RECORD_SINKS="$source_dir/tools/record-sinks"
+beep_report="$build/tools/beep-report"
+slice_recording="$build/tools/slice-recording"
+# shellcheck source=tools/desktop-session.bash
+source "$source_dir/tools/desktop-session.bash"
+
+work=$(mktemp -d /tmp/kormel-package.XXXXXX)
+installed=no
+apt=(apt-get -y -q -o DPkg::Lock::Timeout=600)
+finish() {
+  local status=$?
+  session_end || true
+  if [ $installed = yes ]; then
+    "${apt[@]}" remove --purge kormel-obstacle > "$work/remove.log" 2>&1 || {
+      cat "$work/remove.log" >&2
+      status=1
+    }
+  fi
+  rm -rf "$work"
+  exit $status
+}
+session_begin "$work/session"
+trap finish EXIT
+
+# --- The package: made, its dependencies declared, installed. ---
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log" >&2
+  fail "cpack failed"
+}
+deb=$(find "$work/package" -maxdepth 1 -name 'kormel-obstacle_*.deb')
+[ -n "$deb" ] || fail "no .deb made"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for package in libqt6widgets6 libpulse0 qt6-qpa-plugins; do
+  grep -qw "$package" <<< "$depends" || fail "the package does not depend on $package"
+done
+
+installed=yes
+"${apt[@]}" install "$deb" > "$work/install.log" 2>&1 || {
+  cat "$work/install.log" >&2
+  fail "apt-get install failed"
+}
+
+# --- What the desktop menu finds: a valid entry, its command, its icon. ---
+entry=/usr/share/applications/kormel-obstacle.desktop
+[ -f "$entry" ] || fail "no desktop entry at $entry"
+desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+command=$(sed -n 's/^Exec=//p' "$entry")
+icon=$(sed -n 's/^Icon=//p' "$entry")
+[ "$(command -v "$command")" = /usr/bin/kormel-obstacle ] || fail "the entry's command $command is not the installed launcher"
+[ -f "/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon $icon in the icon theme"
+program=$(readlink -f "$(command -v "$command")")
+[ "$program" = /usr/lib/kormel-obstacle/kormel-obstacle ] || fail "the launcher leads to $program"
+# Nothing ties the installed program to the folder it was built in.
+if readelf -d "$program" | grep -qE 'RPATH|RUNPATH'; then
+  fail "the installed program searches libraries in: $(readelf -d "$program" | grep -E 'RPATH|RUNPATH')"
+fi
+
+# --- The launcher started as the menu starts it, from no folder of ours. ---
+session_start_display
+session_start_sound
+session_record_start "$work/recording"
+cd /
+session_start_program "$command"
+cd - > /dev/null
+
+# Records device 0 for a few seconds with the obstacle in front; the beeps'
+# lengths tell the two warning sounds apart (50 and 70 ms).
+listen() {
+  local name=$1 from to
+  sleep 1.0
+  from=$(session_recorded_frames 0)
+  sleep 2.5
+  to=$(session_recorded_frames 0)
+  "$slice_recording" "$SESSION_RECORDING_DIR/${SESSION_SINKS[0]}.wav" "$work/$name.wav" "$from" "$to"
+  "$beep_report" --tsv "$work/$name.wav" | tee "$work/$name.tsv" | grep -v '^#' >&2 || true
+}
+# Median length in ms and number of beeps: "LENGTH COUNT".
+lengths() {
+  awk -F'\t' '$1 == "beep" && $12 == "-" { print $7 }' "$work/$1.tsv" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : 0), NR }'
+}
+
+# What a desktop's mixer shows of the warning: the program's name and icon,
+# and the "event" role.
+stream_properties() {
+  local listing
+  listing=$(pactl list sink-inputs)
+  grep -qF 'application.name = "Kormel obstacle detection system"' <<< "$listing" &&
+    grep -qF 'application.icon_name = "kormel-obstacle"' <<< "$listing" &&
+    grep -qF 'media.role = "event"' <<< "$listing"
+}
+
+session_drag 300 300 2010 900
+listen first-sound
+session_wait_for 5 stream_properties || fail "the warning's stream lacks the program's name, icon or the event role"
+session_pick_entry Combo1 1
+listen second-sound
+session_stop_program
+
+read -r first_length first_count <<< "$(lengths first-sound)"
+read -r second_length second_count <<< "$(lengths second-sound)"
+echo "first listed sound: $first_count beeps of $first_length ms; second: $second_count beeps of $second_length ms"
+[ "$first_count" -ge 4 ] || fail "the first listed sound did not play"
+[ "$second_count" -ge 4 ] || fail "the second listed sound did not play"
+awk -v a="$first_length" -v b="$second_length" 'BEGIN { exit !(a > 40 && a < 60 && b > 60 && b < 80) }' ||
+  fail "the sounds played were not beep.wav (50 ms) and then chirp.wav (70 ms)"
+echo "PASS"
