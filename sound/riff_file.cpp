@@ -13,9 +13,11 @@
 #include <cstring>
 
 // The first bytes of a file are read once, in one call, on the first use:
-// the RIFF headers and a whole short sound then cost one read between them,
-// and only what lies beyond is read again from the file.
+// a short file whole, so that its headers and its sound cost one read
+// between them; of a longer one only the first part, where the headers
+// usually are, since its sound needs a read of its own anyway.
 inline constexpr size_t kHeadBytes = 4096;
+inline constexpr size_t kLongFileHeadBytes = 512;
 
 struct MmioFile {
     int fd = -1;
@@ -64,22 +66,22 @@ ssize_t ReadFromFile(const MmioFile& file, uint64_t offset, char* dest, size_t c
 ssize_t ReadThroughHead(MmioFile& file, uint64_t offset, char* dest, size_t count)
 {
     if (!file.headRead) {
-        const ssize_t n = ReadFromFile(file, 0, reinterpret_cast<char*>(file.head),
-                                       static_cast<size_t>(std::min<uint64_t>(kHeadBytes, file.size)));
+        const size_t want = file.size <= kHeadBytes ? static_cast<size_t>(file.size) : kLongFileHeadBytes;
+        const ssize_t n = ReadFromFile(file, 0, reinterpret_cast<char*>(file.head), want);
         if (n < 0)
             return -1;
         file.headRead = true;
         file.headBytes = static_cast<size_t>(n);
     }
-    size_t done = 0;
-    if (offset < file.headBytes) {
-        done = std::min<size_t>(count, file.headBytes - static_cast<size_t>(offset));
+    // Within the head, or running to the end of a file that the head holds
+    // whole: from memory. Anything else comes from the file in one read.
+    const bool wholeFile = file.headBytes == file.size;
+    if (offset <= file.headBytes && (count <= file.headBytes - offset || wholeFile)) {
+        const size_t done = std::min<size_t>(count, file.headBytes - static_cast<size_t>(offset));
         std::memcpy(dest, file.head + offset, done);
+        return static_cast<ssize_t>(done);
     }
-    if (done == count || (done > 0 && file.headBytes < kHeadBytes))
-        return static_cast<ssize_t>(done);  // all asked for, or the end of the file
-    const ssize_t rest = ReadFromFile(file, offset + done, dest + done, count - done);
-    return rest < 0 ? -1 : static_cast<ssize_t>(done) + rest;
+    return ReadFromFile(file, offset, dest, count);
 }
 
 // Reads exactly `count` bytes at `offset`, or fails.
