@@ -98,6 +98,9 @@ Form1::Form1()
     // The client area's designed place and size on the screen.
     Place(this, 2292, 1668, 4968, 8940);
 
+    // The controls are made in the font that the layout is likely to fit,
+    // so that no caption is laid out in a font that is then not shown.
+    setFont(FontInSteps(LikelyStep()));
     CreateControls();
     SetFocusOrder();
     FitFont();
@@ -205,62 +208,68 @@ void Form1::SetFocusOrder()
 
 // The layout's boxes were made for a narrow desktop font; the desktop's own
 // font is taken smaller, in steps of half a point, down to the largest size
-// at which every caption fits its box.
+// at which every caption fits its box, but no further than the first step at
+// or below 6 points. The search starts from the window's font, a likely
+// size, and measures one size either side of the answer.
 void Form1::FitFont()
 {
-    static constexpr double kSmallestPoints = 6.0;
-    static constexpr double kStep = 0.5;
     static constexpr int kButtonMargin = 6;
     static constexpr int kFrameTitleMargin = 12;
     const Scene::Object* areaCaption = Scene::Find("Label5");
     const int areaWidth = Desktop::TwipsToPixels(areaCaption->width);
 
-    // The tightest ratio of room to need over every caption: 1 or more when
-    // all of them fit.
-    const auto room = [&](const QFont& font) {
+    const auto fits = [&](const QFont& font) {
         const QFontMetrics metrics(font);
-        double tightest = std::numeric_limits<double>::infinity();
-        const auto need = [&](int available, int needed) {
-            if (needed > 0)
-                tightest = std::min(tightest, static_cast<double>(available) / needed);
-        };
         for (const QLabel* label : findChildren<QLabel*>()) {
-            need(label->contentsRect().width(), metrics.horizontalAdvance(label->text()));
-            need(label->height(), metrics.height());
+            if (metrics.horizontalAdvance(label->text()) > label->contentsRect().width() ||
+                metrics.height() > label->height())
+                return false;
         }
-        for (const QPushButton* button : findChildren<QPushButton*>())
-            need(button->width(), metrics.horizontalAdvance(button->text()) + kButtonMargin);
-        need(Frame1->width(), metrics.horizontalAdvance(Frame1->title()) + kFrameTitleMargin);
-        need(areaWidth, metrics.horizontalAdvance(QString::fromUtf8(areaCaption->caption)));
-        return tightest;
+        for (const QPushButton* button : findChildren<QPushButton*>()) {
+            if (metrics.horizontalAdvance(button->text()) + kButtonMargin > button->width())
+                return false;
+        }
+        return metrics.horizontalAdvance(Frame1->title()) + kFrameTitleMargin <= Frame1->width() &&
+               metrics.horizontalAdvance(QString::fromUtf8(areaCaption->caption)) <= areaWidth;
     };
 
-    // Sizes are the desktop's less `steps` half points, no further down than
-    // the first step at or below the smallest size.
-    const QFont desktop = QApplication::font();
-    const double points = desktop.pointSizeF();
-    const auto stepped = [&](int steps) {
-        QFont font = desktop;
-        font.setPointSizeF(points - steps * kStep);
-        return font;
-    };
-    const int lowest = std::max(0, static_cast<int>(std::ceil((points - kSmallestPoints) / kStep)));
-    const double atDesktop = room(desktop);
-    if (atDesktop >= 1 || lowest == 0) {
-        setFont(desktop);
-        return;
-    }
-    // Text grows about in proportion to its size: the room at the desktop's
-    // size tells where to look, and a step or two either way finds the size.
-    int steps = std::clamp(static_cast<int>(std::ceil(points * (1 - atDesktop) / kStep)), 1, lowest);
-    if (room(stepped(steps)) >= 1) {
-        while (steps > 1 && room(stepped(steps - 1)) >= 1)
+    const int lowest = LowestStep();
+    int steps = std::clamp(StepsDown(font()), 0, lowest);
+    if (fits(FontInSteps(steps))) {
+        while (steps > 0 && fits(FontInSteps(steps - 1)))
             --steps;
     } else {
-        while (steps < lowest && room(stepped(++steps)) < 1) {
+        while (steps < lowest && !fits(FontInSteps(++steps))) {
         }
     }
-    setFont(stepped(steps));
+    const QFont fitted = FontInSteps(steps);
+    if (fitted != font())
+        setFont(fitted);
+}
+
+// The desktop's font, `steps` half points smaller.
+QFont Form1::FontInSteps(int steps)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() - steps * kFontStep);
+    return font;
+}
+
+int Form1::StepsDown(const QFont& font)
+{
+    return static_cast<int>(std::lround((QApplication::font().pointSizeF() - font.pointSizeF()) / kFontStep));
+}
+
+int Form1::LikelyStep()
+{
+    const double points = QApplication::font().pointSizeF();
+    return std::clamp(static_cast<int>(std::lround(points * (1 - kLikelyShare) / kFontStep)), 0, LowestStep());
+}
+
+// The first step at or below the smallest size: the search goes no further.
+int Form1::LowestStep()
+{
+    return std::max(0, static_cast<int>(std::ceil((QApplication::font().pointSizeF() - kSmallestPoints) / kFontStep)));
 }
 
 void Form1::Start()
