@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QMessageBox>
 
 #include <fontconfig/fontconfig.h>
@@ -31,17 +32,27 @@ void PrepareApplication()
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 }
 
-FontLoader::FontLoader() : thread_([] { FcInit(); }) {}
+StartUpTask::StartUpTask(void (*work)()) : thread_(work) {}
 
-FontLoader::~FontLoader()
+StartUpTask::~StartUpTask()
 {
     Wait();
 }
 
-void FontLoader::Wait()
+void StartUpTask::Wait()
 {
     if (thread_.joinable())
         thread_.join();
+}
+
+void LoadFontConfiguration()
+{
+    FcInit();
+}
+
+void LoadImagePlugins()
+{
+    QImageReader::supportedImageFormats();
 }
 
 void Yield()

@@ -30,23 +30,31 @@ int TwipsToPixels(double twips);
 // handler, none is merged into a later one.
 void PrepareApplication();
 
-// Loads the desktop's font configuration on a thread of its own, from its
-// making until Wait() or its end. Made before QApplication, it lets the
-// font configuration, which the window's first text waits for otherwise,
-// load on a second core while Qt connects to the display.
-class FontLoader {
+// Work of the program's start that needs no window, done on a thread of its
+// own from the making of the task until Wait() or its end, while the event
+// thread goes on with Qt's own start on the second core.
+class StartUpTask {
 public:
-    FontLoader();
-    ~FontLoader();
-    FontLoader(const FontLoader&) = delete;
-    FontLoader& operator=(const FontLoader&) = delete;
+    explicit StartUpTask(void (*work)());
+    ~StartUpTask();
+    StartUpTask(const StartUpTask&) = delete;
+    StartUpTask& operator=(const StartUpTask&) = delete;
 
-    // Returns once the configuration has loaded.
+    // Returns once the work is done.
     void Wait();
 
 private:
     std::thread thread_;
 };
+
+// Loads the desktop's font configuration, which the window's first text
+// waits for otherwise. Needs no QApplication.
+void LoadFontConfiguration();
+
+// Loads Qt's image plugins. The style reads an image of its own for the
+// frame of Frame1 when the window is made, and the first image read loads
+// every plugin there is to see which one reads it. Needs the QApplication.
+void LoadImagePlugins();
 
 // Lets every queued event run to its end, nested handlers included.
 void Yield();
