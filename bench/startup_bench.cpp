@@ -128,7 +128,8 @@ public:
 
     // Spawns `command` and returns the nanoseconds from just before the
     // spawn until its window was shown; nothing on a failure or timeout.
-    std::optional<double> TimeToShown(const std::vector<std::string>& command)
+    // `mapped` gets the time until its window was mapped.
+    std::optional<double> TimeToShown(const std::vector<std::string>& command, double* mapped = nullptr)
     {
         Forget();
         const int64_t start = Now();
@@ -136,6 +137,7 @@ public:
         if (pid < 0)
             return std::nullopt;
         std::optional<double> shown;
+        mapped_ = 0;
         while (!shown && Now() - start < kTimeoutNs) {
             pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
             poll(&fd, 1, 100);
@@ -143,6 +145,8 @@ public:
                 const std::unique_ptr<xcb_generic_event_t, decltype(&free)> owned(event, &free);
                 if (Handle(*event) && !shown)
                     shown = static_cast<double>(Now() - start);
+                if (mapped_ != 0 && mapped && *mapped == 0)
+                    *mapped = static_cast<double>(mapped_ - start);
             }
             if (xcb_connection_has_error(connection_))
                 break;
@@ -169,8 +173,11 @@ private:
         } else if (type == XCB_MAP_NOTIFY) {
             const auto& mapped = reinterpret_cast<const xcb_map_notify_event_t&>(event);
             const auto found = windows_.find(mapped.window);
-            if (found != windows_.end())
+            if (found != windows_.end()) {
                 found->second.mapped = true;
+                if (mapped_ == 0)
+                    mapped_ = Now();
+            }
         } else if (type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
             const auto& damaged = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
             const auto found = windows_.find(damaged.drawable);
@@ -217,6 +224,7 @@ private:
     xcb_window_t root_ = 0;
     uint8_t damageEvent_ = 0;
     std::map<xcb_window_t, Watched> windows_;
+    int64_t mapped_ = 0;  // when the first watched window was mapped
     std::string error_;
 };
 
@@ -246,19 +254,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "startup_bench: a window was not shown\n");
         return 1;
     }
-    std::vector<double> ours, peer;
+    std::vector<double> ours, peer, oursMapped, peerMapped;
     for (int i = 0; i < options.runs; ++i) {
         // In turns, each first every other time.
         const bool programFirst = i % 2 == 0;
-        const auto first = watcher.TimeToShown(programFirst ? program : bare);
-        const auto second = watcher.TimeToShown(programFirst ? bare : program);
+        double mappedFirst = 0;
+        double mappedSecond = 0;
+        const auto first = watcher.TimeToShown(programFirst ? program : bare, &mappedFirst);
+        const auto second = watcher.TimeToShown(programFirst ? bare : program, &mappedSecond);
         if (!first || !second) {
             std::fprintf(stderr, "startup_bench: a window was not shown\n");
             return 1;
         }
         ours.push_back(programFirst ? *first : *second);
         peer.push_back(programFirst ? *second : *first);
+        oursMapped.push_back(programFirst ? mappedFirst : mappedSecond);
+        peerMapped.push_back(programFirst ? mappedSecond : mappedFirst);
     }
+    std::fprintf(stderr, "startup_bench: mapped after %s (program), %s (bare), medians\n",
+                 Ms(bench::Median(oursMapped)).c_str(), Ms(bench::Median(peerMapped)).c_str());
     const double median = bench::Median(ours);
     const double peerMedian = bench::Median(peer);
     bench::PrintRow({"6", "start-up, exec to the window shown whole (median of " + std::to_string(options.runs) + ")",
