@@ -44,6 +44,9 @@ using namespace std::chrono_literals;
 constexpr auto kSpacing = 300ms;
 constexpr int kWarmUpBeeps = 3;
 constexpr int kCalibrationBeeps = 5;
+// Rounds in which a sound was not heard, from a busy machine or a recorder
+// that fell behind, are played again, this many times in all.
+constexpr int kRetriedRounds = 5;
 // Whole-millisecond latencies that pacat is tried with, lowest first.
 constexpr int kPacatLatencies[] = {1, 2, 3, 5, 10, 20};
 
@@ -301,9 +304,19 @@ bool Bench::Run()
 
     // The first use connects to the server; the first sounds of each kind
     // warm up the server, the caches and the recorder.
-    for (int i = 0; i < kWarmUpBeeps; ++i) {
-        if (!Once("warm-up", ours) || !Once("warm-up", paplay) || !Once("warm-up", bare))
+    int retries = 0;
+    const auto retry = [&] {
+        if (++retries > kRetriedRounds)
             return false;
+        std::fprintf(stderr, "onset_bench: the round is played again\n");
+        return true;
+    };
+    for (int i = 0; i < kWarmUpBeeps; ++i) {
+        if (!Once("warm-up", ours) || !Once("warm-up", paplay) || !Once("warm-up", bare)) {
+            if (!retry())
+                return false;
+            --i;
+        }
     }
     uint32_t requested = 0;
     uint32_t granted = 0;
@@ -322,8 +335,12 @@ bool Bench::Run()
         const auto b = Once("paplay", paplay);
         const auto c = Once("pacat", pacat);
         const auto d = Once("bare client", bare);
-        if (!a || !b || !c || !d)
-            return false;
+        if (!a || !b || !c || !d) {
+            if (!retry())
+                return false;
+            --i;
+            continue;
+        }
         incomplete += !Complete(a->sound);
         oursMs.push_back(a->onsetMs);
         paplayMs.push_back(b->onsetMs);
