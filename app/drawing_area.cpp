@@ -84,6 +84,7 @@ void DrawingArea::SetBallFillColor(uint32_t stored)
     if (stored == ballFill_)
         return;
     ballFill_ = stored;
+    MakeObstacleMask();
     Redraw(ObstacleDeviceRect());
 }
 
@@ -121,39 +122,22 @@ void DrawingArea::Rebuild()
     frame_ = QImage(size, QImage::Format_RGB32);
 
     // The obstacle's pixels: inside the circle that its box holds, those
-    // within the border's width of the rim form the border. The distance
-    // from the centre grows towards both ends of a row, so each row is one
-    // run of circle with at most one run of interior inside it.
+    // within the border's width of the rim form the border, the others the
+    // interior.
     obstacleSide_ = static_cast<int>(std::lround(Scene::kObstacleSize / Desktop::kTwipsPerPixel * ratio_));
     const double border = std::max(1.0, std::round(Scene::kObstacleBorderPixels * ratio_));
     const double radius = obstacleSide_ / 2.0;
-    obstacleRows_.assign(static_cast<std::size_t>(obstacleSide_), ObstacleRow{});
+    obstacleParts_.assign(static_cast<std::size_t>(obstacleSide_) * static_cast<std::size_t>(obstacleSide_),
+                          ObstaclePart::Outside);
     for (int y = 0; y < obstacleSide_; ++y) {
-        ObstacleRow& row = obstacleRows_[static_cast<std::size_t>(y)];
-        bool inCircle = false;
-        bool inInterior = false;
         for (int x = 0; x < obstacleSide_; ++x) {
             const double d = std::hypot(x + 0.5 - radius, y + 0.5 - radius);
-            if (d < radius && !inCircle) {
-                row.begin = x;
-                inCircle = true;
-            }
-            if (d >= radius && inCircle && row.end == 0)
-                row.end = x;
-            if (d < radius - border && !inInterior) {
-                row.innerBegin = x;
-                inInterior = true;
-            }
-            if (d >= radius - border && inInterior && row.innerEnd == 0)
-                row.innerEnd = x;
+            if (d < radius)
+                obstacleParts_[static_cast<std::size_t>(y * obstacleSide_ + x)] =
+                    d < radius - border ? ObstaclePart::Interior : ObstaclePart::Border;
         }
-        if (inCircle && row.end == 0)
-            row.end = obstacleSide_;
-        if (inInterior && row.innerEnd == 0)
-            row.innerEnd = obstacleSide_;
-        if (!inInterior)
-            row.innerBegin = row.innerEnd = row.end;
     }
+    MakeObstacleMask();
     Compose(frame_.rect());
 }
 
@@ -199,12 +183,14 @@ void DrawingArea::Compose(const QRect& deviceRect)
     if (rect.isEmpty())
         return;
     const auto rowBytes = static_cast<std::size_t>(rect.width()) * sizeof(QRgb);
-    const uchar* from = below_.constBits() + rect.top() * below_.bytesPerLine() + rect.left() * sizeof(QRgb);
-    uchar* to = frame_.bits() + rect.top() * frame_.bytesPerLine() + rect.left() * sizeof(QRgb);
+    const qsizetype fromLine = below_.bytesPerLine();
+    const qsizetype toLine = frame_.bytesPerLine();
+    const uchar* from = below_.constBits() + rect.top() * fromLine + rect.left() * sizeof(QRgb);
+    uchar* to = frame_.bits() + rect.top() * toLine + rect.left() * sizeof(QRgb);
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         std::memcpy(to, from, rowBytes);
-        from += below_.bytesPerLine();
-        to += frame_.bytesPerLine();
+        from += fromLine;
+        to += toLine;
     }
     InvertObstacle(rect);
     if (rect.intersects(aboveUsed_)) {
@@ -215,31 +201,38 @@ void DrawingArea::Compose(const QRect& deviceRect)
 
 // Exclusive-or mode: the interior becomes the pixel beneath XOR the fill
 // colour, the border the pixel beneath XOR white. The obstacle's black back
-// colour would leave the pixels as they are, so it is not drawn.
+// colour would leave the pixels as they are, so it is not drawn. The mask
+// holds what each pixel of the box is XOR-ed with, 0 outside the circle.
+void DrawingArea::MakeObstacleMask()
+{
+    const QRgb border = Rgb(Scene::kObstacleBorderColour);
+    const QRgb fill = Rgb(ballFill_);
+    obstacleMask_.resize(obstacleParts_.size());
+    for (std::size_t i = 0; i < obstacleParts_.size(); ++i) {
+        switch (obstacleParts_[i]) {
+        case ObstaclePart::Outside: obstacleMask_[i] = 0; break;
+        case ObstaclePart::Border: obstacleMask_[i] = border; break;
+        case ObstaclePart::Interior: obstacleMask_[i] = fill; break;
+        }
+    }
+}
+
+// Runs on every move of a drag: a row of the box at a time, one XOR a pixel.
 void DrawingArea::InvertObstacle(const QRect& deviceRect)
 {
     const QRect box = ObstacleDeviceRect();
     const QRect rect = deviceRect & box;
     if (rect.isEmpty())
         return;
-    // The whole circle with the border's mask, then the interior once more
-    // with the mask that turns it into the fill's.
-    const QRgb border = Rgb(Scene::kObstacleBorderColour);
-    const QRgb fillAfterBorder = Rgb(ballFill_) ^ border;
-    // x from `begin` to `end` of the box, cut to the rect.
-    const auto invert = [&](QRgb* row, int begin, int end, QRgb mask) {
-        begin = std::max(begin + box.left(), rect.left());
-        end = std::min(end + box.left(), rect.right() + 1);
-        for (int x = begin; x < end; ++x)
-            row[x] ^= mask;
-    };
+    const int width = rect.width();
     uchar* bits = frame_.bits();
     const qsizetype bytesPerLine = frame_.bytesPerLine();
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
-        const ObstacleRow& span = obstacleRows_[static_cast<std::size_t>(y - box.top())];
-        invert(row, span.begin, span.end, border);
-        invert(row, span.innerBegin, span.innerEnd, fillAfterBorder);
+        QRgb* __restrict row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine) + rect.left();
+        const QRgb* __restrict mask = obstacleMask_.data() + static_cast<std::size_t>(y - box.top()) * obstacleSide_ +
+                           (rect.left() - box.left());
+        for (int x = 0; x < width; ++x)
+            row[x] ^= mask[x];
     }
 }
 

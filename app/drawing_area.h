@@ -61,22 +61,18 @@ private:
     void Redraw(const QRect& deviceRect);
     void Emit(void (DrawingArea::*signal)(int16_t, int16_t, float, float), int16_t button, QMouseEvent* event);
 
-    // One row of the obstacle's box, in pixels from the box's left edge: the
-    // circle covers [begin, end), its interior [innerBegin, innerEnd) (empty
-    // where the row meets only the border); the rest of the circle is border.
-    struct ObstacleRow {
-        int begin = 0;
-        int innerBegin = 0;
-        int innerEnd = 0;
-        int end = 0;
-    };
+    void MakeObstacleMask();
+
+    // What each pixel of the obstacle's box is, row by row.
+    enum class ObstaclePart : uint8_t { Outside, Border, Interior };
 
     QImage below_;  // stack 30 to 4, opaque
     QImage above_;  // stack 2 and 1, transparent elsewhere
     QRect aboveUsed_;  // the part of above_ that is not transparent
     QImage frame_;  // what the area shows
     qreal ratio_ = 0;
-    std::vector<ObstacleRow> obstacleRows_;
+    std::vector<ObstaclePart> obstacleParts_;
+    std::vector<QRgb> obstacleMask_;  // what each pixel of the box is XOR-ed with
     int obstacleSide_ = 0;
 
     float ballLeft_ = 0;
