@@ -15,7 +15,12 @@ constexpr qsizetype kKeptImages = 128;
 
 }  // namespace
 
-Readout::Readout(QWidget* parent) : QLabel(parent) {}
+// A readout paints every pixel of its box itself, its background included,
+// so that no background is filled beneath what it paints.
+Readout::Readout(QWidget* parent) : QLabel(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 // Only a plain, centred text without buddy on an opaque background is shown
 // from an image; QLabel indents a text aligned to an edge of its frame. At
@@ -62,6 +67,10 @@ const QImage& Readout::Inside()
 void Readout::paintEvent(QPaintEvent* event)
 {
     if (!Plain()) {
+        {
+            QPainter painter(this);
+            painter.fillRect(event->rect(), palette().brush(backgroundRole()));
+        }
         QLabel::paintEvent(event);
         return;
     }

@@ -3,7 +3,8 @@
 // A readout of the window: a label whose text changes on every move of a
 // drag. It shows what a QLabel shows, but repaints a new text cheaply: the
 // sunken frame only where it was uncovered, and the inside from an image of
-// it painted once for that text, kept for the texts shown recently.
+// it painted once for that text, kept for the texts shown recently. It is
+// opaque: its background is always painted, in its palette's background.
 
 #include <QHash>
 #include <QImage>
