@@ -136,14 +136,10 @@ int main(int argc, char** argv)
     }
     // Repetitions of both come in random order, so that a change of load
     // falls on both alike; the medians are compared.
-    std::vector<char*> args = bench::WithDefaults(argc, argv, kRepetitions);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const bool ran = reporter.RunAll(argc, argv, kRepetitions);
     std::filesystem::remove_all(g_folder);
-    if (reporter.Failed())
+    if (!ran)
         return 1;
 
     for (size_t bytes : kSizes) {

@@ -4,6 +4,10 @@
 
 namespace bench {
 
+namespace {
+
+// argv with the options the table relies on put first, so that the caller's
+// own options win.
 std::vector<char*> WithDefaults(int argc, char** argv, int repetitions)
 {
     static std::vector<std::string> defaults;
@@ -19,10 +23,22 @@ std::vector<char*> WithDefaults(int argc, char** argv, int repetitions)
     return args;
 }
 
+}  // namespace
+
 MedianReporter::MedianReporter()
 {
     SetOutputStream(&std::cerr);
     SetErrorStream(&std::cerr);
+}
+
+bool MedianReporter::RunAll(int argc, char** argv, int repetitions)
+{
+    std::vector<char*> args = WithDefaults(argc, argv, repetitions);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks(this);
+    benchmark::Shutdown();
+    return !failed_;
 }
 
 void MedianReporter::ReportRuns(const std::vector<Run>& runs)

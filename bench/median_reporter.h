@@ -11,21 +11,19 @@
 
 namespace bench {
 
-// argv with the options the table relies on put first, so that the caller's
-// own options win: `repetitions` repetitions in random order, aggregates
-// only.
-std::vector<char*> WithDefaults(int argc, char** argv, int repetitions);
-
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     MedianReporter();
+
+    // Runs the registered benchmarks, `repetitions` times each in random
+    // order, so that a change of load falls on all alike; the command
+    // line's own benchmark options win. False when one reported an error.
+    bool RunAll(int argc, char** argv, int repetitions);
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // The median real time of benchmark `name` over its repetitions, in
     // nanoseconds; 0 when it did not run.
     double MedianNs(const std::string& name) const;
-    // True when a benchmark reported an error.
-    bool Failed() const { return failed_; }
 
 private:
     std::map<std::string, double> medians_;

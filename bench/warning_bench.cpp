@@ -20,6 +20,7 @@
 // Prints table rows on standard output (bench_table.h), progress on
 // standard error.
 #include "bench_table.h"
+#include "mouse_input.h"
 
 #include "desktop.h"
 #include "drawing_area.h"
@@ -46,12 +47,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
-QT_END_NAMESPACE
 
 namespace {
 

@@ -11,6 +11,7 @@
 // Prints table rows on standard output (bench_table.h), everything else on
 // standard error.
 #include "bench_table.h"
+#include "mouse_input.h"
 #include "median_reporter.h"
 
 #include "desktop.h"
@@ -29,12 +30,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
-QT_END_NAMESPACE
 
 namespace {
 
@@ -116,13 +111,9 @@ int TimeRows(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("DragMove", BM_DragMove);
     benchmark::RegisterBenchmark("FullRepaint", BM_FullRepaint);
-    std::vector<char*> args = bench::WithDefaults(argc, argv, kRepetitions);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.Failed())
+    const bool ran = reporter.RunAll(argc, argv, kRepetitions);
+    if (!ran)
         return 1;
     const double move = reporter.MedianNs("DragMove");
     const double repaint = reporter.MedianNs("FullRepaint");
