@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QMessageBox>
 
 #include <fontconfig/fontconfig.h>
@@ -48,11 +47,6 @@ void StartUpTask::Wait()
 void LoadFontConfiguration()
 {
     FcInit();
-}
-
-void LoadImagePlugins()
-{
-    QImageReader::supportedImageFormats();
 }
 
 void Yield()

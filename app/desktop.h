@@ -51,11 +51,6 @@ private:
 // waits for otherwise. Needs no QApplication.
 void LoadFontConfiguration();
 
-// Loads Qt's image plugins. The style reads an image of its own for the
-// frame of Frame1 when the window is made, and the first image read loads
-// every plugin there is to see which one reads it. Needs the QApplication.
-void LoadImagePlugins();
-
 // Lets every queued event run to its end, nested handlers included.
 void Yield();
 
