@@ -143,7 +143,8 @@ int main(int argc, char** argv)
         return 1;
 
     for (size_t bytes : kSizes) {
-        const std::string arg = "/" + std::to_string(bytes);
+        std::string arg = "/";
+        arg += std::to_string(bytes);
         const double ours = reporter.MedianNs("LoadWave" + arg);
         const double peer = reporter.MedianNs("ReadWhole" + arg);
         bench::PrintRow({"2", "LoadWave of a " + SizeName(bytes) + " file, warm cache (median)", Micros(ours),
