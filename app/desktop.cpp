@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -27,6 +29,24 @@ int TwipsToPixels(double twips)
 void PrepareApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+}
+
+StartUpTask::StartUpTask(void (*work)()) : thread_(work) {}
+
+StartUpTask::~StartUpTask()
+{
+    Wait();
+}
+
+void StartUpTask::Wait()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void LoadFontConfiguration()
+{
+    FcInit();
 }
 
 void Yield()

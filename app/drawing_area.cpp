@@ -67,7 +67,13 @@ void DrawingArea::SetBallPosition(float left, float top)
     ballLeft_ = left;
     ballTop_ = top;
     const QRect after = ObstacleDeviceRect();
-    if (before != after) {
+    if (before == after)
+        return;
+    // A drag moves the obstacle a few pixels at a time: the two boxes
+    // overlap, and their bounding box is composed and painted once.
+    if (before.intersects(after)) {
+        Redraw(before.united(after));
+    } else {
         Redraw(before);
         Redraw(after);
     }
@@ -78,6 +84,7 @@ void DrawingArea::SetBallFillColor(uint32_t stored)
     if (stored == ballFill_)
         return;
     ballFill_ = stored;
+    MakeObstacleMask();
     Redraw(ObstacleDeviceRect());
 }
 
@@ -111,22 +118,53 @@ void DrawingArea::Rebuild()
         painter.setFont(font());
         Scene::Paint(painter, kAboveBottom, 1, palette());
     }
+    aboveUsed_ = OpaqueBounds(above_);
     frame_ = QImage(size, QImage::Format_RGB32);
 
     // The obstacle's pixels: inside the circle that its box holds, those
-    // within the border's width of the rim form the border.
+    // within the border's width of the rim form the border, the others the
+    // interior.
     obstacleSide_ = static_cast<int>(std::lround(Scene::kObstacleSize / Desktop::kTwipsPerPixel * ratio_));
     const double border = std::max(1.0, std::round(Scene::kObstacleBorderPixels * ratio_));
     const double radius = obstacleSide_ / 2.0;
-    obstacleMask_.assign(static_cast<std::size_t>(obstacleSide_) * static_cast<std::size_t>(obstacleSide_), 0);
+    obstacleParts_.assign(static_cast<std::size_t>(obstacleSide_) * static_cast<std::size_t>(obstacleSide_),
+                          ObstaclePart::Outside);
     for (int y = 0; y < obstacleSide_; ++y) {
         for (int x = 0; x < obstacleSide_; ++x) {
             const double d = std::hypot(x + 0.5 - radius, y + 0.5 - radius);
             if (d < radius)
-                obstacleMask_[static_cast<std::size_t>(y * obstacleSide_ + x)] = d >= radius - border ? 2 : 1;
+                obstacleParts_[static_cast<std::size_t>(y * obstacleSide_ + x)] =
+                    d < radius - border ? ObstaclePart::Interior : ObstaclePart::Border;
         }
     }
+    MakeObstacleMask();
     Compose(frame_.rect());
+}
+
+// The smallest box that holds every pixel of `image` that is not fully
+// transparent; empty when there is none. A transparent premultiplied pixel
+// is all zero, so a row without any other shows as zero when its pixels are
+// or-ed together, which takes little time for the whole image.
+QRect DrawingArea::OpaqueBounds(const QImage& image)
+{
+    QRect bounds;
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QRgb any = 0;
+        for (int x = 0; x < width; ++x)
+            any |= row[x];
+        if (any == 0)
+            continue;
+        int left = 0;
+        while (row[left] == 0)
+            ++left;
+        int right = width - 1;
+        while (row[right] == 0)
+            --right;
+        bounds |= QRect(left, y, right - left + 1, 1);
+    }
+    return bounds;
 }
 
 QRect DrawingArea::ObstacleDeviceRect() const
@@ -137,37 +175,64 @@ QRect DrawingArea::ObstacleDeviceRect() const
     return QRect(toDevice(ballLeft_), toDevice(ballTop_), obstacleSide_, obstacleSide_);
 }
 
+// Runs on every move of a drag: rows are addressed from the images' first
+// bytes, and the objects above the obstacle are drawn only where they are.
 void DrawingArea::Compose(const QRect& deviceRect)
 {
     const QRect rect = deviceRect & frame_.rect();
     if (rect.isEmpty())
         return;
     const auto rowBytes = static_cast<std::size_t>(rect.width()) * sizeof(QRgb);
+    const qsizetype fromLine = below_.bytesPerLine();
+    const qsizetype toLine = frame_.bytesPerLine();
+    const uchar* from = below_.constBits() + rect.top() * fromLine + rect.left() * sizeof(QRgb);
+    uchar* to = frame_.bits() + rect.top() * toLine + rect.left() * sizeof(QRgb);
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(below_.constScanLine(y)) + rect.left();
-        auto* to = reinterpret_cast<QRgb*>(frame_.scanLine(y)) + rect.left();
         std::memcpy(to, from, rowBytes);
+        from += fromLine;
+        to += toLine;
     }
     InvertObstacle(rect);
-    QPainter painter(&frame_);
-    painter.drawImage(rect.topLeft(), above_, rect);
+    if (rect.intersects(aboveUsed_)) {
+        QPainter painter(&frame_);
+        painter.drawImage(rect.topLeft(), above_, rect);
+    }
 }
 
 // Exclusive-or mode: the interior becomes the pixel beneath XOR the fill
 // colour, the border the pixel beneath XOR white. The obstacle's black back
-// colour would leave the pixels as they are, so it is not drawn.
+// colour would leave the pixels as they are, so it is not drawn. The mask
+// holds what each pixel of the box is XOR-ed with, 0 outside the circle.
+void DrawingArea::MakeObstacleMask()
+{
+    const QRgb border = Rgb(Scene::kObstacleBorderColour);
+    const QRgb fill = Rgb(ballFill_);
+    obstacleMask_.resize(obstacleParts_.size());
+    for (std::size_t i = 0; i < obstacleParts_.size(); ++i) {
+        switch (obstacleParts_[i]) {
+        case ObstaclePart::Outside: obstacleMask_[i] = 0; break;
+        case ObstaclePart::Border: obstacleMask_[i] = border; break;
+        case ObstaclePart::Interior: obstacleMask_[i] = fill; break;
+        }
+    }
+}
+
+// Runs on every move of a drag: a row of the box at a time, one XOR a pixel.
 void DrawingArea::InvertObstacle(const QRect& deviceRect)
 {
     const QRect box = ObstacleDeviceRect();
     const QRect rect = deviceRect & box;
     if (rect.isEmpty())
         return;
-    const QRgb masks[3] = {0, Rgb(ballFill_), Rgb(Scene::kObstacleBorderColour)};
+    const int width = rect.width();
+    uchar* bits = frame_.bits();
+    const qsizetype bytesPerLine = frame_.bytesPerLine();
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(frame_.scanLine(y));
-        const uint8_t* mask = &obstacleMask_[static_cast<std::size_t>((y - box.top()) * obstacleSide_)];
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            row[x] ^= masks[mask[x - box.left()]];
+        QRgb* __restrict row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine) + rect.left();
+        const QRgb* __restrict mask = obstacleMask_.data() + static_cast<std::size_t>(y - box.top()) * obstacleSide_ +
+                           (rect.left() - box.left());
+        for (int x = 0; x < width; ++x)
+            row[x] ^= mask[x];
     }
 }
 
@@ -193,7 +258,10 @@ void DrawingArea::paintEvent(QPaintEvent* event)
                             inside.height() * ratio_);
         painter.drawImage(QRectF(target), frame_, source);
     }
-    drawFrame(&painter);
+    // The moving obstacle repaints inside the frame only; drawing the frame
+    // clipped away would cost more than the obstacle itself.
+    if (!contentsRect().contains(event->rect()))
+        drawFrame(&painter);
 }
 
 void DrawingArea::changeEvent(QEvent* event)

@@ -56,16 +56,23 @@ private:
     void Rebuild();
     void Compose(const QRect& deviceRect);
     void InvertObstacle(const QRect& deviceRect);
+    static QRect OpaqueBounds(const QImage& image);
     QRect ObstacleDeviceRect() const;
     void Redraw(const QRect& deviceRect);
     void Emit(void (DrawingArea::*signal)(int16_t, int16_t, float, float), int16_t button, QMouseEvent* event);
 
+    void MakeObstacleMask();
+
+    // What each pixel of the obstacle's box is, row by row.
+    enum class ObstaclePart : uint8_t { Outside, Border, Interior };
+
     QImage below_;  // stack 30 to 4, opaque
     QImage above_;  // stack 2 and 1, transparent elsewhere
+    QRect aboveUsed_;  // the part of above_ that is not transparent
     QImage frame_;  // what the area shows
     qreal ratio_ = 0;
-    // Per pixel of the obstacle's box: 0 outside, 1 interior, 2 border.
-    std::vector<uint8_t> obstacleMask_;
+    std::vector<ObstaclePart> obstacleParts_;
+    std::vector<QRgb> obstacleMask_;  // what each pixel of the box is XOR-ed with
     int obstacleSide_ = 0;
 
     float ballLeft_ = 0;

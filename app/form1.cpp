@@ -2,6 +2,7 @@
 
 #include "colours.h"
 #include "desktop.h"
+#include "readout.h"
 #include "scene.h"
 #include "wave_out.h"
 
@@ -11,8 +12,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using GlobalModule::DeviceID;
 
@@ -48,8 +51,9 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
 // A readout: sunken, on the window background, text centred.
 QLabel* MakeReadout(QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Readout(parent);
     label->setObjectName(QString::fromUtf8(name));
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     SetBackColor(label, Colours::kWindowBackground);
@@ -94,6 +98,9 @@ Form1::Form1()
     // The client area's designed place and size on the screen.
     Place(this, 2292, 1668, 4968, 8940);
 
+    // The controls are made in the font that the layout is likely to fit,
+    // so that no caption is laid out in a font that is then not shown.
+    setFont(FontInSteps(LikelyStep()));
     CreateControls();
     SetFocusOrder();
     FitFont();
@@ -144,6 +151,10 @@ void Form1::CreateControls()
     Place(Label7, 2640, 7560, 1455, 255);
     PanLabel = MakeReadout(this, "PanLabel");
     Place(PanLabel, 4200, 7560, 615, 255);
+    // The readouts keep their boxes: with a fixed size a new text asks
+    // nothing of the window's geometry, only a repaint of the readout.
+    for (QLabel* readout : {DistanceLabel, BalanceLabel, PanLabel})
+        readout->setFixedSize(readout->size());
 
     CreateFrame1();
 
@@ -196,10 +207,12 @@ void Form1::SetFocusOrder()
 }
 
 // The layout's boxes were made for a narrow desktop font; the desktop's own
-// font is taken a little smaller where a caption would not fit its box.
+// font is taken smaller, in steps of half a point, down to the largest size
+// at which every caption fits its box, but no further than the first step at
+// or below 6 points. The search starts from the window's font, a likely
+// size, and measures one size either side of the answer.
 void Form1::FitFont()
 {
-    static constexpr double kSmallestPoints = 6.0;
     static constexpr int kButtonMargin = 6;
     static constexpr int kFrameTitleMargin = 12;
     const Scene::Object* areaCaption = Scene::Find("Label5");
@@ -220,10 +233,43 @@ void Form1::FitFont()
                metrics.horizontalAdvance(QString::fromUtf8(areaCaption->caption)) <= areaWidth;
     };
 
+    const int lowest = LowestStep();
+    int steps = std::clamp(StepsDown(font()), 0, lowest);
+    if (fits(FontInSteps(steps))) {
+        while (steps > 0 && fits(FontInSteps(steps - 1)))
+            --steps;
+    } else {
+        while (steps < lowest && !fits(FontInSteps(++steps))) {
+        }
+    }
+    const QFont fitted = FontInSteps(steps);
+    if (fitted != font())
+        setFont(fitted);
+}
+
+// The desktop's font, `steps` half points smaller.
+QFont Form1::FontInSteps(int steps)
+{
     QFont font = QApplication::font();
-    while (!fits(font) && font.pointSizeF() > kSmallestPoints)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    setFont(font);
+    font.setPointSizeF(font.pointSizeF() - steps * kFontStep);
+    return font;
+}
+
+int Form1::StepsDown(const QFont& font)
+{
+    return static_cast<int>(std::lround((QApplication::font().pointSizeF() - font.pointSizeF()) / kFontStep));
+}
+
+int Form1::LikelyStep()
+{
+    const double points = QApplication::font().pointSizeF();
+    return std::clamp(static_cast<int>(std::lround(points * (1 - kLikelyShare) / kFontStep)), 0, LowestStep());
+}
+
+// The first step at or below the smallest size: the search goes no further.
+int Form1::LowestStep()
+{
+    return std::max(0, static_cast<int>(std::ceil((QApplication::font().pointSizeF() - kSmallestPoints) / kFontStep)));
 }
 
 void Form1::Start()

@@ -59,6 +59,17 @@ private:
     void CreateFrame1();
     void SetFocusOrder();
     void FitFont();
+    // The font sizes FitFont chooses from: the desktop's, then half a point
+    // smaller each step, down to the first step at or below 6 points. The
+    // layout's boxes were drawn for a font about four fifths the size of the
+    // usual desktop font: the likely step is the one nearest to that.
+    static constexpr double kFontStep = 0.5;
+    static constexpr double kSmallestPoints = 6.0;
+    static constexpr double kLikelyShare = 0.8;
+    static QFont FontInSteps(int steps);
+    static int StepsDown(const QFont& font);
+    static int LowestStep();
+    static int LikelyStep();
 
     // Lets queued events run; false once the window has been closed, and the
     // handler that yielded then ends at once, touching neither the window

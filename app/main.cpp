@@ -1,13 +1,19 @@
 #include "desktop.h"
 #include "form1.h"
 #include "program.h"
+#include "wave_out.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // While Qt connects to the display, the sound server's connection and
+    // the desktop's fonts are made ready on threads of their own.
+    waveOutConnectAhead();
     Desktop::PrepareApplication();
+    Desktop::StartUpTask fonts(Desktop::LoadFontConfiguration);
     QApplication application(argc, argv);
+    fonts.Wait();
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kormel-obstacle"));
     Form1 form;

@@ -1,84 +1,197 @@
-// Cost of what the window does on every mouse move while the obstacle is
-// dragged: composing and painting the boxes the obstacle left and entered,
-// and a whole move event from the window to the readouts and the balance.
+// Figure 3: one move of a drag, from the mouse event through the window to
+// the readouts, the balance and the repaint it causes, against a full
+// repaint of the drawing area Picture1; offscreen at 96 dpi, with the
+// warning timer stopped so that no tick falls into a measured move.
+//
+//   window_bench [google benchmark options]      time, as table rows
+//   window_bench --instructions=N                under callgrind: N moves and
+//                                                N repaints, each dumped
+//   window_bench --instruction-rows=OUT --runs=N the rows from those dumps
+//
+// Prints table rows on standard output (bench_table.h), everything else on
+// standard error.
+#include "bench_table.h"
+#include "mouse_input.h"
+#include "median_reporter.h"
+
 #include "desktop.h"
 #include "drawing_area.h"
 #include "form1.h"
+#include "interval_timer.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QWindow>
 
-#include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
-QT_END_NAMESPACE
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
 
 namespace {
 
-Form1* g_form = nullptr;
+constexpr int kRepetitions = 9;
+constexpr int kWarmUp = 50;
 
-DrawingArea* Picture1()
-{
-    return g_form->findChild<DrawingArea*>(QStringLiteral("Picture1"));
-}
-
-// The obstacle moved by a few pixels, then painted.
-void BM_ObstacleMoveAndPaint(benchmark::State& state)
-{
-    DrawingArea* picture = Picture1();
-    float x = 1000;
-    for (auto _ : state) {
-        x = x > 3000 ? 1000 : x + 45;
-        picture->SetBallPosition(x, 300);
-        picture->repaint();
+// The window, the obstacle held with the left button, and the next move.
+class Drag {
+public:
+    explicit Drag(Form1& form) : form_(form), window_(form.windowHandle())
+    {
+        picture_ = form.findChild<DrawingArea*>(QStringLiteral("Picture1"));
+        origin_ = picture_->mapTo(&form, picture_->contentsRect().topLeft());
+        // Pressed over the car: refused, and the button is held from then on.
+        Send(origin_ + QPointF(151, 200), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
     }
-}
-BENCHMARK(BM_ObstacleMoveAndPaint);
 
-// The cached scene drawn again, as after a change of screen or colours.
-void BM_SceneRebuild(benchmark::State& state)
-{
-    DrawingArea* picture = Picture1();
-    for (auto _ : state) {
-        picture->setPalette(QPalette(picture->palette()));
-        QEvent change(QEvent::PaletteChange);
-        QApplication::sendEvent(picture, &change);
-        picture->repaint();
-    }
-}
-BENCHMARK(BM_SceneRebuild);
+    ~Drag() { Send(origin_ + QPointF(151, 200), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease); }
 
-// A move with the left button held, from the window to the balance.
-void BM_DragMoveEvent(benchmark::State& state)
-{
-    QWindow* window = g_form->windowHandle();
-    const QPointF origin = Picture1()->mapTo(g_form, Picture1()->contentsRect().topLeft());
-    int timestamp = 0;
-    // Pressed over the car: refused, and the button is held from then on.
-    const QPointF overTheCar = origin + QPointF(151, 200);
-    qt_handleMouseEvent(window, overTheCar, window->mapToGlobal(overTheCar), Qt::LeftButton, Qt::LeftButton,
-                        QEvent::MouseButtonPress, Qt::NoModifier, ++timestamp);
-    double x = 70;
-    for (auto _ : state) {
-        x = x > 200 ? 70 : x + 3;
-        const QPointF at = origin + QPointF(x, 52);
-        qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, QEvent::MouseMove,
-                            Qt::NoModifier, ++timestamp);
+    // Three pixels along the front detection area, in range, back and forth:
+    // the marker leaves one box and enters another, and every readout but
+    // the zone changes.
+    void Move()
+    {
+        x_ += step_;
+        if (x_ > 200 || x_ < 70)
+            step_ = -step_;
+        const QPointF at = origin_ + QPointF(x_, 52);
+        Send(at, Qt::LeftButton, Qt::NoButton, QEvent::MouseMove);
+        // Whatever the move left for later is painted now.
+        QCoreApplication::sendPostedEvents();
     }
-    qt_handleMouseEvent(window, overTheCar, window->mapToGlobal(overTheCar), Qt::NoButton, Qt::LeftButton,
-                        QEvent::MouseButtonRelease, Qt::NoModifier, ++timestamp);
-    if (Picture1()->BallTop() != 480)
+
+    void FullRepaint() { picture_->repaint(); }
+
+    // The marker went where the moves took it.
+    bool Followed() const { return picture_->BallTop() == 52 * 15 - 300; }
+
+    DrawingArea* Picture() const { return picture_; }
+
+private:
+    void Send(QPointF at, Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type)
+    {
+        qt_handleMouseEvent(window_, at, window_->mapToGlobal(at), state, button, type, Qt::NoModifier,
+                            ++timestamp_);
+    }
+
+    Form1& form_;
+    QWindow* window_;
+    DrawingArea* picture_ = nullptr;
+    QPointF origin_;
+    double x_ = 70;
+    double step_ = 3;
+    int timestamp_ = 0;
+};
+
+Drag* g_drag = nullptr;
+
+void BM_DragMove(benchmark::State& state)
+{
+    for (auto _ : state)
+        g_drag->Move();
+    if (!g_drag->Followed())
         state.SkipWithError("the moves did not reach the drawing area");
 }
-BENCHMARK(BM_DragMoveEvent);
+
+void BM_FullRepaint(benchmark::State& state)
+{
+    for (auto _ : state)
+        g_drag->FullRepaint();
+}
+
+std::string Micros(double ns)
+{
+    return bench::Fixed(ns / 1000, 1) + " us";
+}
+
+int TimeRows(int argc, char** argv)
+{
+    benchmark::RegisterBenchmark("DragMove", BM_DragMove);
+    benchmark::RegisterBenchmark("FullRepaint", BM_FullRepaint);
+    bench::MedianReporter reporter;
+    const bool ran = reporter.RunAll(argc, argv, kRepetitions);
+    if (!ran)
+        return 1;
+    const double move = reporter.MedianNs("DragMove");
+    const double repaint = reporter.MedianNs("FullRepaint");
+    bench::PrintRow({"3", "one drag move with its repaint, offscreen at 96 dpi: time (median)", Micros(move),
+                     "full repaint of Picture1 " + Micros(repaint), bench::Ratio(move, repaint), "<= 0.25x",
+                     bench::Holds(repaint > 0 && move <= 0.25 * repaint)});
+    return 0;
+}
+
+// Under callgrind: the counts of N moves, then of N full repaints, each in
+// a dump of its own.
+int CountInstructions(int runs)
+{
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int i = 0; i < kWarmUp; ++i) {
+        g_drag->Move();
+        g_drag->FullRepaint();
+    }
+    CALLGRIND_ZERO_STATS;
+    for (int i = 0; i < runs; ++i)
+        g_drag->Move();
+    CALLGRIND_DUMP_STATS_AT("drag move");
+    for (int i = 0; i < runs; ++i)
+        g_drag->FullRepaint();
+    CALLGRIND_DUMP_STATS_AT("full repaint");
+    CALLGRIND_STOP_INSTRUMENTATION;
+    return g_drag->Followed() ? 0 : 1;
+}
+
+// The instructions (Ir) that a callgrind dump counted, from its "summary:"
+// or "totals:" line.
+std::optional<double> DumpedInstructions(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        for (const char* key : {"summary:", "totals:"}) {
+            if (line.rfind(key, 0) == 0)
+                return std::stod(line.substr(std::strlen(key)));
+        }
+    }
+    return std::nullopt;
+}
+
+int InstructionRows(const std::string& out, int runs)
+{
+    const std::optional<double> move = DumpedInstructions(out + ".1");
+    const std::optional<double> repaint = DumpedInstructions(out + ".2");
+    if (!move || !repaint || runs <= 0) {
+        std::fprintf(stderr, "window_bench: no callgrind counts in %s.1 and %s.2\n", out.c_str(), out.c_str());
+        return 1;
+    }
+    const double perMove = *move / runs;
+    const double perRepaint = *repaint / runs;
+    const auto thousands = [](double instructions) { return bench::Fixed(instructions / 1000, 1) + " k instr"; };
+    bench::PrintRow({"3", "one drag move with its repaint: instructions (callgrind, mean of " + std::to_string(runs) + ")",
+                     thousands(perMove), "full repaint of Picture1 " + thousands(perRepaint),
+                     bench::Ratio(perMove, perRepaint), "<= 0.25x", bench::Holds(perMove <= 0.25 * perRepaint)});
+    return 0;
+}
+
+std::optional<std::string> Option(int argc, char** argv, const char* name)
+{
+    const std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
+            return std::string(argv[i] + prefix.size());
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (const auto out = Option(argc, argv, "instruction-rows"))
+        return InstructionRows(*out, std::stoi(Option(argc, argv, "runs").value_or("0")));
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Desktop::PrepareApplication();
@@ -87,9 +200,16 @@ int main(int argc, char** argv)
     form.Start();
     while (!form.windowHandle()->isExposed())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    g_form = &form;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    form.findChild<IntervalTimer*>(QStringLiteral("Timer1"))->SetEnabled(false);
+    QApplication::processEvents();
+    const QScreen* screen = form.screen();
+    std::fprintf(stderr, "window_bench: %s, %.0f dpi, %.2f device pixels per pixel\n",
+                 qPrintable(QGuiApplication::platformName()), screen->logicalDotsPerInch(),
+                 form.devicePixelRatioF());
+
+    Drag drag(form);
+    g_drag = &drag;
+    if (const auto runs = Option(argc, argv, "instructions"))
+        return CountInstructions(std::stoi(*runs));
+    return TimeRows(argc, argv);
 }

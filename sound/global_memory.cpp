@@ -18,13 +18,11 @@ constexpr size_t kDataOffset =
 
 }  // namespace
 
-HGLOBAL GlobalAlloc(uint32_t /*flags*/, size_t bytes)
+HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes)
 {
     if (bytes > kMaxGlobalBlockBytes)
         return nullptr;
-    // calloc gives zero-filled memory; large blocks come as fresh pages at no
-    // extra cost.
-    void* memory = std::calloc(1, kDataOffset + bytes);
+    void* memory = (flags & GMEM_ZEROINIT) ? std::calloc(1, kDataOffset + bytes) : std::malloc(kDataOffset + bytes);
     if (!memory)
         return nullptr;
     auto* block = static_cast<GlobalBlock*>(memory);

@@ -8,8 +8,9 @@
 // like any failed allocation, whatever the machine could give.
 inline constexpr size_t kMaxGlobalBlockBytes = size_t{1} << 30;
 
-// A block of `bytes` zero bytes (GMEM_ZEROINIT is implied), or null when it
-// cannot be had.
+// A block of `bytes` bytes, or null when it cannot be had. With
+// GMEM_ZEROINIT in `flags` its bytes are zero; without, they are whatever
+// the heap held, for a caller that is about to fill the block itself.
 HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes);
 
 // The block's first byte, or null for a null handle.

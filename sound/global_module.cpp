@@ -160,15 +160,20 @@ void LoadWave(const std::string& path)
     if (frameBytes <= 0)
         return CloseAndShow("This sound has no valid frame size");
 
-    // 9. A fresh zero-filled block of the declared size.
+    // 9. A fresh block of the declared size. The read below fills it, so
+    // only what the read does not deliver is zeroed: the same block as a
+    // zero-filled one, without writing every byte twice on every tick.
     ReleaseSampleBlock();
-    SampleMemory = GlobalAlloc(GMEM_ZEROINIT, SubChunk.cksize);
+    SampleMemory = GlobalAlloc(GMEM_FIXED, SubChunk.cksize);
     if (!SampleMemory)
         return CloseAndShow("Not enough memory to load this sound");
     SampleData = static_cast<char*>(GlobalLock(SampleMemory));
 
     // 10. One read; a short one leaves the rest of the block zero.
     LastResult = mmioRead(WaveFile, SampleData, static_cast<int32_t>(SubChunk.cksize));
+    const size_t delivered = LastResult > 0 ? static_cast<size_t>(LastResult) : 0;
+    if (delivered < SubChunk.cksize)
+        std::memset(SampleData + delivered, 0, SubChunk.cksize - delivered);
 
     // 11. Frames from the declared size, halves to even: 1003 bytes of 2-byte
     // frames give 502.

@@ -93,6 +93,7 @@ struct WAVEOUTCAPSA {
 inline constexpr uint32_t MMIO_READ = 0x0;
 inline constexpr uint32_t MMIO_FINDCHUNK = 0x10;
 inline constexpr uint32_t MMIO_FINDRIFF = 0x20;
+inline constexpr uint32_t GMEM_FIXED = 0x0;
 inline constexpr uint32_t GMEM_ZEROINIT = 0x40;
 inline constexpr uint32_t CALLBACK_FUNCTION = 0x30000;
 inline constexpr uint32_t WAVE_MAPPER = 0xFFFFFFFF;  // device -1: the server's default sink

@@ -3,7 +3,6 @@
 #include "test_hooks.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,16 +10,30 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
+
+// The first bytes of a file are read when it is opened, in one call: the
+// headers and a short sound then cost one read between them, and only what
+// lies beyond is read again, from the file, in one call. The file's size is
+// not asked for: a read at the end of the file comes back short.
+inline constexpr size_t kHeadBytes = 4096;
 
 struct MmioFile {
     int fd = -1;
-    uint64_t size = 0;  // bytes in the file when it was opened
-    uint64_t pos = 0;   // the current position; may lie beyond the end
+    uint64_t pos = 0;      // the current position; may lie beyond the end
+    size_t headBytes = 0;  // how much of head holds the file's first bytes
+    bool headWhole = false;  // the head holds the whole file
+    unsigned char head[kHeadBytes];
 };
 
 namespace {
 
 std::atomic<bool> g_failNextRead{false};
+
+// The record of the last file the thread closed, kept for its next open: a
+// sound is loaded on every warning tick, and its record with the head is
+// larger than the heap's caches hold.
+thread_local std::unique_ptr<MmioFile> t_spareFile;
 
 constexpr FOURCC kRiff = 'R' | 'I' << 8 | 'F' << 16 | uint32_t{'F'} << 24;
 
@@ -29,21 +42,34 @@ uint32_t LittleEndian32(const unsigned char* bytes)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
 }
 
-// Reads exactly `count` bytes at `offset`, or fails.
-bool ReadAt(const MmioFile& file, uint64_t offset, unsigned char* dest, size_t count)
+// Reads up to `count` bytes at `offset` from the file itself; the number
+// read, short at the end of the file, or -1 with errno set on an error.
+ssize_t ReadFromFile(const MmioFile& file, uint64_t offset, char* dest, size_t count)
 {
-    if (offset > file.size || file.size - offset < count)
-        return false;
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = pread(file.fd, dest + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
+    while (true) {
+        const ssize_t n = pread(file.fd, dest, count, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR)
+            return n;
     }
-    return true;
+}
+
+// Reads up to `count` bytes at `offset`: within the head, or running to the
+// end of a file that the head holds whole, from memory; anything else from
+// the file in one read.
+ssize_t ReadThroughHead(MmioFile& file, uint64_t offset, char* dest, size_t count)
+{
+    if (offset <= file.headBytes && (count <= file.headBytes - offset || file.headWhole)) {
+        const size_t done = std::min<size_t>(count, file.headBytes - static_cast<size_t>(offset));
+        std::memcpy(dest, file.head + offset, done);
+        return static_cast<ssize_t>(done);
+    }
+    return ReadFromFile(file, offset, dest, count);
+}
+
+// Reads exactly `count` bytes at `offset`, or fails.
+bool ReadAt(MmioFile& file, uint64_t offset, unsigned char* dest, size_t count)
+{
+    return ReadThroughHead(file, offset, reinterpret_cast<char*>(dest), count) == static_cast<ssize_t>(count);
 }
 
 }  // namespace
@@ -57,20 +83,22 @@ HMMIO mmioOpenA(const char* path, MMIOINFO* info, uint32_t /*flags*/)
     };
     if (!path)
         return fail(EINVAL);
-    // Non-blocking, so that a FIFO cannot hang the open; only regular files
-    // are read.
+    // Non-blocking, so that a FIFO cannot hang the open. Only what reads
+    // like a file is read: a directory or a pipe refuses the first read.
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(errno);
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        close(fd);
+    MmioFile* file = t_spareFile ? t_spareFile.release() : new MmioFile;
+    file->fd = fd;
+    file->pos = 0;
+    const ssize_t n = ReadFromFile(*file, 0, reinterpret_cast<char*>(file->head), kHeadBytes);
+    if (n < 0) {
+        const int error = errno == ESPIPE ? EINVAL : errno;
+        mmioClose(file, 0);
         return fail(error);
     }
-    auto* file = new MmioFile;
-    file->fd = fd;
-    file->size = static_cast<uint64_t>(st.st_size);
+    file->headBytes = static_cast<size_t>(n);
+    file->headWhole = file->headBytes < kHeadBytes;
     return file;
 }
 
@@ -93,9 +121,9 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent, uint32_t 
 {
     if (!file || !ck)
         return MMSYSERR_INVALHANDLE;
-    uint64_t end = file->size;
-    if (parent)
-        end = std::min<uint64_t>(end, uint64_t{parent->dwDataOffset} + parent->cksize);
+    // Without a parent the search runs to the end of the file, where a
+    // header can no longer be read whole.
+    const uint64_t end = parent ? uint64_t{parent->dwDataOffset} + parent->cksize : UINT64_MAX;
 
     const bool findRiff = (flags & MMIO_FINDRIFF) != 0;
     const bool findChunk = (flags & MMIO_FINDCHUNK) != 0;
@@ -140,21 +168,12 @@ int32_t mmioRead(HMMIO file, char* dest, int32_t count)
         return -1;
     if (g_failNextRead.exchange(false))
         return -1;
-    if (count <= 0 || file->pos >= file->size)
+    if (count <= 0)
         return 0;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), file->size - file->pos));
-    size_t done = 0;
-    while (done < want) {
-        const ssize_t n = pread(file->fd, dest + done, want - done, static_cast<off_t>(file->pos + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;  // the file shrank since it was opened
-        done += static_cast<size_t>(n);
-    }
-    file->pos += done;
+    const ssize_t done = ReadThroughHead(*file, file->pos, dest, static_cast<size_t>(count));
+    if (done < 0)
+        return -1;
+    file->pos += static_cast<uint64_t>(done);
     return static_cast<int32_t>(done);
 }
 
@@ -171,7 +190,8 @@ MMRESULT mmioClose(HMMIO file, uint32_t /*flags*/)
     if (!file)
         return MMSYSERR_INVALHANDLE;
     close(file->fd);
-    delete file;
+    file->fd = -1;
+    t_spareFile.reset(file);
     return MMSYSERR_NOERROR;
 }
 

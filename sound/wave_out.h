@@ -26,6 +26,11 @@
 using WaveOutCallback = void (*)(HWAVEOUT device, uint32_t message, uintptr_t instance,
                                  uintptr_t param1, uintptr_t param2);
 
+// Starts connecting to the sound server and listing its sinks, and returns
+// at once: the first call that needs them waits only for what is left. For
+// a program's start, so that the connection is made while Qt starts.
+void waveOutConnectAhead();
+
 // The number of devices, 0 when no server answers.
 uint32_t waveOutGetNumDevs();
 
@@ -40,6 +45,11 @@ MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, uint32_t size);
 MMRESULT waveOutReset(HWAVEOUT device);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t size);
 MMRESULT waveOutClose(HWAVEOUT device);
+
+// The stream latency (the server's target buffer) that every device asks
+// for, and what the server granted the open device `device`, in
+// microseconds. A warning is heard at most this late after its write.
+MMRESULT waveOutGetStreamLatency(HWAVEOUT device, uint32_t* requestedUsec, uint32_t* grantedUsec);
 
 // The text for `code`, NUL-ended, cut to `size` bytes. These are the texts a
 // user sees when a sound cannot be played.

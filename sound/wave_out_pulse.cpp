@@ -212,6 +212,7 @@ struct Device {
     StreamFormat format;
     pa_stream* stream = nullptr;
     size_t maxQueuedBytes = 0;  // what the server holds for the stream at most
+    pa_usec_t grantedLatency = 0;  // the target buffer the server granted
     MMRESULT broken = MMSYSERR_NOERROR;  // why the stream can play no more
 
     WAVEHDR* queued = nullptr;  // the buffer in flight
@@ -272,6 +273,7 @@ public:
     Server& operator=(const Server&) = delete;
     ~Server();
 
+    void ConnectAhead();
     uint32_t NumDevs();
     MMRESULT DevCaps(uintptr_t deviceId, WAVEOUTCAPSA* caps, uint32_t size);
     MMRESULT Open(HWAVEOUT* handle, uint32_t deviceId, const WAVEFORMATEX* format, WaveOutCallback callback,
@@ -281,6 +283,7 @@ public:
     MMRESULT Write(HWAVEOUT handle, WAVEHDR* header, uint32_t size);
     MMRESULT Reset(HWAVEOUT handle);
     MMRESULT Close(HWAVEOUT handle);
+    MMRESULT StreamLatency(HWAVEOUT handle, uint32_t* requestedUsec, uint32_t* grantedUsec);
     MMRESULT SetVolume(uint32_t deviceId, uint32_t volume);
     MMRESULT GetVolume(uint32_t deviceId, uint32_t* volume);
 
@@ -646,6 +649,7 @@ MMRESULT Server::ConnectStream(Device& device, pa_usec_t deadline)
     if (pa_stream_get_state(device.stream) == PA_STREAM_READY) {
         const pa_buffer_attr* granted = pa_stream_get_buffer_attr(device.stream);
         device.maxQueuedBytes = granted ? granted->maxlength : 0;
+        device.grantedLatency = granted ? pa_bytes_to_usec(granted->tlength, &device.format.spec) : 0;
         return MMSYSERR_NOERROR;
     }
     if (!settled)
@@ -782,6 +786,17 @@ void Server::FinishEmpty(uintptr_t id, uint64_t write)
     const auto found = devices_.find(id);
     if (found != devices_.end() && found->second->writes == write)
         Finish(*found->second);
+}
+
+void Server::ConnectAhead()
+{
+    if (!Usable())
+        return;
+    Lock lock(loop_);
+    if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+        DropContext();
+    if (!context_)
+        StartConnecting();
 }
 
 uint32_t Server::NumDevs()
@@ -1012,6 +1027,21 @@ MMRESULT Server::Close(HWAVEOUT handle)
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT Server::StreamLatency(HWAVEOUT handle, uint32_t* requestedUsec, uint32_t* grantedUsec)
+{
+    if (!requestedUsec || !grantedUsec)
+        return MMSYSERR_INVALPARAM;
+    if (!Usable())
+        return MMSYSERR_ERROR;
+    Lock lock(loop_);
+    const Device* device = Find(handle);
+    if (!device)
+        return MMSYSERR_INVALHANDLE;
+    *requestedUsec = static_cast<uint32_t>(kTargetLatency);
+    *grantedUsec = static_cast<uint32_t>(device->grantedLatency);
+    return MMSYSERR_NOERROR;
+}
+
 // Called on every mouse move: it never waits for the server twice in a row.
 // With a connection, it costs no round trip: the levels go out unanswered.
 MMRESULT Server::SetVolume(uint32_t deviceId, uint32_t volume)
@@ -1050,6 +1080,11 @@ MMRESULT Server::GetVolume(uint32_t deviceId, uint32_t* volume)
 }
 
 }  // namespace
+
+void waveOutConnectAhead()
+{
+    Server::Instance().ConnectAhead();
+}
 
 uint32_t waveOutGetNumDevs()
 {
@@ -1090,6 +1125,11 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t size)
 MMRESULT waveOutClose(HWAVEOUT device)
 {
     return Server::Instance().Close(device);
+}
+
+MMRESULT waveOutGetStreamLatency(HWAVEOUT device, uint32_t* requestedUsec, uint32_t* grantedUsec)
+{
+    return Server::Instance().StreamLatency(device, requestedUsec, grantedUsec);
 }
 
 MMRESULT waveOutSetVolume(uint32_t deviceId, uint32_t volume)

@@ -5,10 +5,12 @@
 #include "drawing_area.h"
 #include "form1.h"
 #include "global_module.h"
+#include "interval_timer.h"
 #include "wave_out.h"
 #include "window_driver.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -18,6 +20,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -225,5 +228,68 @@ TEST_F(DraggingTest, NewerMoveRunsInsideAnOlderMovesYield)
     // balance of the newer, refused one behind the car (balance 0.354: 36).
     ExpectShown({1965, 480, "300", "50%", "Rear", kRear, kUntouched, Levels(0xFFFF, 47185)});
 }
+
+// ---- What the screen shows after a drag ------------------------------------
+
+struct DragPath {
+    const char* name;
+    std::vector<QPointF> twips;  // the press, the moves with the left button held, the release
+};
+
+void PrintTo(const DragPath& path, std::ostream* out)
+{
+    *out << path.name;
+}
+
+const DragPath kDragPaths[] = {
+    // Each move a pixel or three: the boxes the obstacle left and entered
+    // overlap, and both readouts change.
+    {"SmallStepsAlongTheFront", {{1455, 780}, {1470, 780}, {1515, 795}, {1560, 840}, {1605, 870}, {1650, 900}}},
+    // Far apart, through a refused position, into the rear area and beside
+    // the car.
+    {"JumpsAroundTheCar", {{900, 1200}, {3495, 1200}, {2010, 1500}, {2100, 5500}, {600, 3000}}},
+    // Half out of view over the area's edges and corners, and beyond them.
+    {"OverTheEdges", {{150, 150}, {0, 1500}, {-100, -100}, {4700, 3000}, {4620, 6420}}},
+};
+
+class ScreenAfterDrag : public DraggingTest, public ::testing::WithParamInterface<DragPath> {
+protected:
+    // The part of the window's picture on the screen that `widget` covers.
+    QImage OnScreen(const QWidget* widget) const
+    {
+        const QImage screen = form.screen()->grabWindow(form.winId()).toImage();
+        return screen.copy(QRect(widget->mapTo(&form, QPoint(0, 0)), widget->size())).convertToFormat(QImage::Format_RGB32);
+    }
+
+    static QImage Painted(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+// The drawing area and the readouts repaint only what a move changes; what
+// the screen shows after a drag is what a window shows that was given only
+// the drag's last position. Ticks are stopped in both, so that neither
+// obstacle blinks.
+TEST_P(ScreenAfterDrag, ShowsWhatAWindowGivenOnlyTheLastPositionShows)
+{
+    Form1 other;
+    WindowDriver otherDriver{other};
+    other.Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    for (WindowDriver* each : {&driver, &otherDriver})
+        each->Find<IntervalTimer>("Timer1")->SetEnabled(false);
+
+    const std::vector<QPointF>& points = GetParam().twips;
+    driver.Press(driver.AtPicture(points.front().x(), points.front().y()));
+    for (size_t i = 1; i + 1 < points.size(); ++i)
+        driver.Move(driver.AtPicture(points[i].x(), points[i].y()), Qt::LeftButton);
+    driver.Release(driver.AtPicture(points.back().x(), points.back().y()));
+    otherDriver.Click(otherDriver.AtPicture(points.back().x(), points.back().y()));
+    QCoreApplication::processEvents();
+
+    for (const char* name : {"Picture1", "DistanceLabel", "BalanceLabel", "PanLabel"})
+        EXPECT_TRUE(OnScreen(driver.Find<QWidget>(name)) == Painted(otherDriver.Find<QWidget>(name))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ScreenAfterDrag, ::testing::ValuesIn(kDragPaths),
+                         [](const auto& path) { return std::string(path.param.name); });
 
 }  // namespace

@@ -113,6 +113,18 @@ inline const LoadCase kLoadCases[] = {
          b.resize(1000, 0);
          return b;
      }()},
+    // Chunks and samples beyond the first 4 KiB of the file, and a data
+    // chunk that begins before that mark and ends after it.
+    {.name = "ChunksAfterALongChunk",
+     .file = [] { return Riff("WAVE", {Chunk("LIST", Bytes(5000, 'x')), FmtChunk(kStereo16), Chunk("data", Counting(4000))}); },
+     .message = nullptr,
+     .frames = 1000,
+     .block = Counting(4000)},
+    {.name = "DataAcrossTheFirst4KiB",
+     .file = [] { return Riff("WAVE", {FmtChunk(kStereo16), Chunk("data", Counting(10000))}); },
+     .message = nullptr,
+     .frames = 2500,
+     .block = Counting(10000)},
     // Frames from the declared size, halves to even.
     {.name = "OddBytesOfFourByteFrames",
      .file = [] { return Riff("WAVE", {FmtChunk(kStereo16), Chunk("data", Counting(1003))}); },

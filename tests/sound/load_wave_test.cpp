@@ -5,6 +5,7 @@
 #include "test_hooks.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -93,6 +94,26 @@ TEST_F(SoundStateTest, TwoLoadsLeaveOneBlockAndNoOpenFile)
     EXPECT_EQ(GlobalBlocksInUse(), blocksBefore + 1);
     EXPECT_EQ(OpenFiles(), filesBefore);
     EXPECT_EQ(SampleCount, 441);
+}
+
+// What is not a file is refused when it is opened, with the system's error
+// number, and leaves nothing open; a pipe with no writer does not hold the
+// load up.
+TEST_F(SoundStateTest, APipeOrAFolderIsRefusedWhenOpened)
+{
+    const std::string pipe = dir + "/pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir + "/folder.wav";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const size_t filesBefore = OpenFiles();
+
+    LoadWave(pipe);
+    LoadWave(folder);
+
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Error opening input file, rc = 22", "Error opening input file, rc = 21"}));
+    EXPECT_EQ(SoundLoaded, kFalse);
+    EXPECT_EQ(OpenFiles(), filesBefore);
 }
 
 TEST_F(SoundStateTest, EmptyPathDropsTheBlockAndSaysNothing)

@@ -1,0 +1,155 @@
+// Figure 2: LoadWave of a 4 KiB, 64 KiB and 8 MiB WAV file from a warm page
+// cache, against reading the same file whole into memory with one read().
+// Both drop the block of the previous round before they take a new one, as
+// a warning tick does.
+//
+//   load_wave_bench [google benchmark options]
+//
+// Prints table rows on standard output (bench_table.h), Google Benchmark's
+// own report on standard error.
+#include "bench_table.h"
+#include "median_reporter.h"
+
+#include "global_memory.h"
+#include "global_module.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// File sizes, bytes: a beep, a long chirp, a long recording.
+constexpr size_t kSizes[] = {4 * 1024, 64 * 1024, 8 * 1024 * 1024};
+constexpr size_t kHeaderBytes = 44;  // RIFF, "fmt " of 16 bytes, "data" header
+constexpr int kRepetitions = 9;
+
+std::filesystem::path g_folder;
+
+std::string FileFor(size_t bytes)
+{
+    return (g_folder / ("sound-" + std::to_string(bytes) + ".wav")).string();
+}
+
+void PutLe(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+}
+
+// A 16-bit stereo 44.1 kHz PCM file of exactly `bytes` bytes, with a tone
+// in it so that no page of it is special.
+bool WriteWave(const std::string& path, size_t bytes)
+{
+    const auto dataBytes = static_cast<uint32_t>(bytes - kHeaderBytes);
+    std::string file;
+    file += "RIFF";
+    PutLe(file, static_cast<uint32_t>(bytes - 8), 4);
+    file += "WAVEfmt ";
+    PutLe(file, 16, 4);
+    PutLe(file, 1, 2);       // PCM
+    PutLe(file, 2, 2);       // channels
+    PutLe(file, 44100, 4);
+    PutLe(file, 44100 * 4, 4);
+    PutLe(file, 4, 2);       // bytes per frame
+    PutLe(file, 16, 2);      // bits per sample
+    file += "data";
+    PutLe(file, dataBytes, 4);
+    for (uint32_t i = 0; i < dataBytes; ++i)
+        file.push_back(static_cast<char>((i * 37) & 0xFF));
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && written;
+}
+
+void BM_LoadWave(benchmark::State& state)
+{
+    const auto bytes = static_cast<size_t>(state.range(0));
+    const std::string path = FileFor(bytes);
+    for (auto _ : state) {
+        GlobalModule::LoadWave(path);
+        benchmark::DoNotOptimize(GlobalModule::SampleData);
+    }
+    if (GlobalModule::SoundLoaded != GlobalModule::kTrue ||
+        GlobalSize(GlobalModule::SampleMemory) != bytes - kHeaderBytes)
+        state.SkipWithError("the file did not load");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+// The peer: the file's size, one block, one read.
+void BM_ReadWhole(benchmark::State& state)
+{
+    const auto bytes = static_cast<size_t>(state.range(0));
+    const std::string path = FileFor(bytes);
+    void* block = nullptr;
+    bool whole = true;
+    for (auto _ : state) {
+        std::free(block);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        fstat(fd, &info);
+        const auto size = static_cast<size_t>(info.st_size);
+        block = std::malloc(size);
+        whole = read(fd, block, size) == static_cast<ssize_t>(size) && whole;
+        close(fd);
+        benchmark::DoNotOptimize(block);
+    }
+    std::free(block);
+    if (!whole)
+        state.SkipWithError("the file was not read whole");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+std::string SizeName(size_t bytes)
+{
+    return bytes >= 1024 * 1024 ? std::to_string(bytes / (1024 * 1024)) + " MiB"
+                                : std::to_string(bytes / 1024) + " KiB";
+}
+
+std::string Micros(double ns)
+{
+    return bench::Fixed(ns / 1000, ns < 10'000 ? 2 : 1) + " us";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_folder = std::filesystem::temp_directory_path() / ("kormel-load-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(g_folder);
+    for (size_t bytes : kSizes) {
+        if (!WriteWave(FileFor(bytes), bytes)) {
+            std::fprintf(stderr, "load_wave_bench: cannot write %s\n", FileFor(bytes).c_str());
+            return 1;
+        }
+        benchmark::RegisterBenchmark("LoadWave", BM_LoadWave)->Arg(static_cast<int64_t>(bytes));
+        benchmark::RegisterBenchmark("ReadWhole", BM_ReadWhole)->Arg(static_cast<int64_t>(bytes));
+    }
+    // Repetitions of both come in random order, so that a change of load
+    // falls on both alike; the medians are compared.
+    bench::MedianReporter reporter;
+    const bool ran = reporter.RunAll(argc, argv, kRepetitions);
+    std::filesystem::remove_all(g_folder);
+    if (!ran)
+        return 1;
+
+    for (size_t bytes : kSizes) {
+        std::string arg = "/";
+        arg += std::to_string(bytes);
+        const double ours = reporter.MedianNs("LoadWave" + arg);
+        const double peer = reporter.MedianNs("ReadWhole" + arg);
+        bench::PrintRow({"2", "LoadWave of a " + SizeName(bytes) + " file, warm cache (median)", Micros(ours),
+                         "open, one read() into one block " + Micros(peer), bench::Ratio(ours, peer), "<= 1.15x",
+                         bench::Holds(peer > 0 && ours <= 1.15 * peer)});
+    }
+    return 0;
+}
