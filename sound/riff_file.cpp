@@ -21,8 +21,8 @@ inline constexpr size_t kHeadBytes = 4096;
 struct MmioFile {
     int fd = -1;
     uint64_t pos = 0;      // the current position; may lie beyond the end
-    size_t headBytes = 0;  // how much of head holds the file's first bytes
-    bool headWhole = false;  // the head holds the whole file
+    size_t headBytes = 0;  // how much of head holds the file's first bytes; less
+                           // than all of it when that is the whole file
     unsigned char head[kHeadBytes];
 };
 
@@ -58,7 +58,7 @@ ssize_t ReadFromFile(const MmioFile& file, uint64_t offset, char* dest, size_t c
 // the file in one read.
 ssize_t ReadThroughHead(MmioFile& file, uint64_t offset, char* dest, size_t count)
 {
-    if (offset <= file.headBytes && (count <= file.headBytes - offset || file.headWhole)) {
+    if (offset <= file.headBytes && (count <= file.headBytes - offset || file.headBytes < kHeadBytes)) {
         const size_t done = std::min<size_t>(count, file.headBytes - static_cast<size_t>(offset));
         std::memcpy(dest, file.head + offset, done);
         return static_cast<ssize_t>(done);
@@ -98,7 +98,6 @@ HMMIO mmioOpenA(const char* path, MMIOINFO* info, uint32_t /*flags*/)
         return fail(error);
     }
     file->headBytes = static_cast<size_t>(n);
-    file->headWhole = file->headBytes < kHeadBytes;
     return file;
 }
 
