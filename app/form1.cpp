@@ -2,6 +2,7 @@
 
 #include "colours.h"
 #include "desktop.h"
+#include "group_frame.h"
 #include "readout.h"
 #include "scene.h"
 #include "wave_out.h"
@@ -182,7 +183,7 @@ void Form1::CreateControls()
 
 void Form1::CreateFrame1()
 {
-    Frame1 = new QGroupBox(QStringLiteral("Sound Card Settings"), this);
+    Frame1 = new GroupFrame(QStringLiteral("Sound Card Settings"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Place(Frame1, 0, 7920, 4932, 972);
     Label10 = MakeLabel(Frame1, "Label10", "Front Sound Card");

@@ -127,6 +127,33 @@ TEST_F(WindowAtStart, FocusStartsOnTheDrawingAreaAndTabFollowsTheDesignedOrder)
     }
 }
 
+TEST_F(WindowAtStart, SoundCardFrameShowsItsTitleAboveAnOutline)
+{
+    const QImage image = driver.Find<QGroupBox>("Frame1")->grab().toImage();
+    const int middle = image.height() * 2 / 3;
+    // Left of the lists' captions: the outline, darker than the inside.
+    EXPECT_LT(image.pixelColor(1, middle).lightness() + 10, image.pixelColor(4, middle).lightness());
+    // The title's letters, above the first list's caption, end before the
+    // outline begins.
+    const int firstCaption = driver.Find<QLabel>("Label10")->y();
+    int titleBottom = -1;
+    for (int y = 0; y < firstCaption; ++y) {
+        for (int x = 4; x < 100; ++x) {
+            if (image.pixelColor(x, y).lightness() < 100)
+                titleBottom = y;
+        }
+    }
+    // Right of the lists, going down: the first dark row is the outline's.
+    const int inside = image.pixelColor(4, middle).lightness();
+    int outlineTop = -1;
+    for (int y = 0; y < middle && outlineTop < 0; ++y) {
+        if (image.pixelColor(image.width() - 4, y).lightness() + 10 < inside)
+            outlineTop = y;
+    }
+    EXPECT_GT(titleBottom, 0) << "no title";
+    EXPECT_GT(outlineTop, titleBottom);
+}
+
 TEST_F(WindowAtStart, ReadoutsAreEmptyAndNoListHasASelectionWithoutEntries)
 {
     for (const char* name : {"DistanceLabel", "BalanceLabel", "PanLabel"})
