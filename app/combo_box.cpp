@@ -5,7 +5,11 @@
 ComboBox::ComboBox(Kind kind, QWidget* parent) : QComboBox(parent)
 {
     if (kind == Kind::Editable) {
-        setEditable(true);
+        // Giving the list its edit field makes it editable, as setEditable()
+        // does, without making the drop-down part before it is first shown.
+        auto* edit = new QLineEdit(this);
+        edit->setPalette(palette());
+        setLineEdit(edit);
         setInsertPolicy(QComboBox::NoInsert);
         // No completion: what the user types stays as typed.
         setCompleter(nullptr);
