@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
 
 #include <fontconfig/fontconfig.h>
@@ -47,6 +48,12 @@ void StartUpTask::Wait()
 void LoadFontConfiguration()
 {
     FcInit();
+}
+
+void ConnectSessionBus()
+{
+    // Qt keeps the connection, also a failed one, for the whole program.
+    QDBusConnection::sessionBus();
 }
 
 void Yield()

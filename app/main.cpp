@@ -8,11 +8,13 @@
 int main(int argc, char** argv)
 {
     // While Qt connects to the display, the sound server's connection and
-    // the desktop's fonts are made ready on threads of their own.
+    // the desktop's fonts are made ready on threads of their own, and the
+    // session bus's connection while the window is made.
     waveOutConnectAhead();
     Desktop::PrepareApplication();
     Desktop::StartUpTask fonts(Desktop::LoadFontConfiguration);
     QApplication application(argc, argv);
+    Desktop::StartUpTask bus(Desktop::ConnectSessionBus);
     fonts.Wait();
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kormel-obstacle"));
