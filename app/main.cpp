@@ -7,10 +7,10 @@
 
 int main(int argc, char** argv)
 {
-    // While Qt connects to the display, the sound server's connection and
-    // the desktop's fonts are made ready on threads of their own, and the
-    // session bus's connection while the window is made.
-    waveOutConnectAhead();
+    // While Qt connects to the display, the sound server's client library
+    // and connection and the desktop's fonts are made ready on threads of
+    // their own, and the session bus's connection while the window is made.
+    Desktop::StartUpTask sound(waveOutConnectAhead);
     Desktop::PrepareApplication();
     Desktop::StartUpTask fonts(Desktop::LoadFontConfiguration);
     QApplication application(argc, argv);

@@ -26,9 +26,11 @@
 using WaveOutCallback = void (*)(HWAVEOUT device, uint32_t message, uintptr_t instance,
                                  uintptr_t param1, uintptr_t param2);
 
-// Starts connecting to the sound server and listing its sinks, and returns
-// at once: the first call that needs them waits only for what is left. For
-// a program's start, so that the connection is made while Qt starts.
+// Loads the sound server's client library and starts connecting to the
+// server and listing its sinks, then returns: the first call that needs
+// them waits only for what is left. For a program's start, on a thread of
+// its own, so that all this is done while Qt starts; a call made meanwhile
+// on another thread waits until the library has been loaded.
 void waveOutConnectAhead();
 
 // The number of devices, 0 when no server answers.

@@ -13,14 +13,114 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+// ---- The client library ------------------------------------------------------
+//
+// libpulse, with the dozen libraries it brings along, is loaded when the
+// layer is first used rather than when the program starts, and keeps its
+// symbols to itself: a program's start need not wait for it (the program
+// loads it on a thread of its own with waveOutConnectAhead while Qt
+// starts), and on a machine without it the layer finds no sound server. The
+// functions used here are defined below under their own names and forward
+// to the library's.
+
+namespace {
+
+void* PulseLibrary()
+{
+    static void* const library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+    return library;
+}
+
+// The library's function of that name. Nothing calls into the library
+// before it has been found (the server's loop is made only then), and
+// every function used here is in every version of it in use.
+template <typename Function>
+Function PulseFunction(const char* name)
+{
+    void* const library = PulseLibrary();
+    if (!library)
+        std::abort();
+    return reinterpret_cast<Function>(dlsym(library, name));
+}
+
+}  // namespace
+
+#define KORMEL_PULSE(Return, Name, Params, Args)                                          \
+    extern "C" Return Name Params                                                        \
+    {                                                                                   \
+        static const auto function = PulseFunction<decltype(&Name)>(#Name);            \
+        return function Args;                                                         \
+    }
+
+KORMEL_PULSE(pa_usec_t, pa_bytes_to_usec, (uint64_t length, const pa_sample_spec* spec), (length, spec))
+KORMEL_PULSE(pa_channel_map*, pa_channel_map_init_extend, (pa_channel_map* m, unsigned channels, pa_channel_map_def_t def), (m, channels, def))
+KORMEL_PULSE(pa_channel_map*, pa_channel_map_init_stereo, (pa_channel_map* m), (m))
+KORMEL_PULSE(int, pa_context_connect, (pa_context* c, const char* server, pa_context_flags_t flags, const pa_spawn_api* api), (c, server, flags, api))
+KORMEL_PULSE(void, pa_context_disconnect, (pa_context* c), (c))
+KORMEL_PULSE(int, pa_context_errno, (const pa_context* c), (c))
+KORMEL_PULSE(pa_operation*, pa_context_get_server_info, (pa_context* c, pa_server_info_cb_t cb, void* userdata), (c, cb, userdata))
+KORMEL_PULSE(pa_operation*, pa_context_get_sink_info_by_index, (pa_context* c, uint32_t idx, pa_sink_info_cb_t cb, void* userdata), (c, idx, cb, userdata))
+KORMEL_PULSE(pa_operation*, pa_context_get_sink_info_list, (pa_context* c, pa_sink_info_cb_t cb, void* userdata), (c, cb, userdata))
+KORMEL_PULSE(pa_context_state_t, pa_context_get_state, (const pa_context* c), (c))
+KORMEL_PULSE(pa_context*, pa_context_new_with_proplist, (pa_mainloop_api* mainloop, const char* name, const pa_proplist* proplist), (mainloop, name, proplist))
+KORMEL_PULSE(pa_time_event*, pa_context_rttime_new, (const pa_context* c, pa_usec_t usec, pa_time_event_cb_t cb, void* userdata), (c, usec, cb, userdata))
+KORMEL_PULSE(pa_operation*, pa_context_set_sink_input_volume, (pa_context* c, uint32_t idx, const pa_cvolume* volume, pa_context_success_cb_t cb, void* userdata), (c, idx, volume, cb, userdata))
+KORMEL_PULSE(void, pa_context_set_state_callback, (pa_context* c, pa_context_notify_cb_t cb, void* userdata), (c, cb, userdata))
+KORMEL_PULSE(void, pa_context_set_subscribe_callback, (pa_context* c, pa_context_subscribe_cb_t cb, void* userdata), (c, cb, userdata))
+KORMEL_PULSE(pa_operation*, pa_context_subscribe, (pa_context* c, pa_subscription_mask_t m, pa_context_success_cb_t cb, void* userdata), (c, m, cb, userdata))
+KORMEL_PULSE(void, pa_context_unref, (pa_context* c), (c))
+KORMEL_PULSE(pa_cvolume*, pa_cvolume_init, (pa_cvolume* a), (a))
+KORMEL_PULSE(size_t, pa_frame_size, (const pa_sample_spec* spec), (spec))
+KORMEL_PULSE(void, pa_mainloop_api_once, (pa_mainloop_api* m, void (*callback)(pa_mainloop_api*, void*), void* userdata), (m, callback, userdata))
+KORMEL_PULSE(void, pa_operation_cancel, (pa_operation* o), (o))
+KORMEL_PULSE(void, pa_operation_unref, (pa_operation* o), (o))
+KORMEL_PULSE(void, pa_proplist_free, (pa_proplist* p), (p))
+KORMEL_PULSE(pa_proplist*, pa_proplist_new, (), ())
+KORMEL_PULSE(int, pa_proplist_sets, (pa_proplist* p, const char* key, const char* value), (p, key, value))
+KORMEL_PULSE(pa_usec_t, pa_rtclock_now, (), ())
+KORMEL_PULSE(int, pa_sample_spec_valid, (const pa_sample_spec* spec), (spec))
+KORMEL_PULSE(int, pa_stream_begin_write, (pa_stream* p, void** data, size_t* nbytes), (p, data, nbytes))
+KORMEL_PULSE(int, pa_stream_cancel_write, (pa_stream* p), (p))
+KORMEL_PULSE(int, pa_stream_connect_playback, (pa_stream* s, const char* dev, const pa_buffer_attr* attr, pa_stream_flags_t flags, const pa_cvolume* volume, pa_stream* sync_stream), (s, dev, attr, flags, volume, sync_stream))
+KORMEL_PULSE(int, pa_stream_disconnect, (pa_stream* s), (s))
+KORMEL_PULSE(pa_operation*, pa_stream_drain, (pa_stream* s, pa_stream_success_cb_t cb, void* userdata), (s, cb, userdata))
+KORMEL_PULSE(pa_operation*, pa_stream_flush, (pa_stream* s, pa_stream_success_cb_t cb, void* userdata), (s, cb, userdata))
+KORMEL_PULSE(const pa_buffer_attr*, pa_stream_get_buffer_attr, (pa_stream* s), (s))
+KORMEL_PULSE(pa_context*, pa_stream_get_context, (const pa_stream* p), (p))
+KORMEL_PULSE(uint32_t, pa_stream_get_index, (const pa_stream* s), (s))
+KORMEL_PULSE(pa_stream_state_t, pa_stream_get_state, (const pa_stream* p), (p))
+KORMEL_PULSE(pa_stream*, pa_stream_new_with_proplist, (pa_context* c, const char* name, const pa_sample_spec* ss, const pa_channel_map* map, pa_proplist* p), (c, name, ss, map, p))
+KORMEL_PULSE(void, pa_stream_set_state_callback, (pa_stream* s, pa_stream_notify_cb_t cb, void* userdata), (s, cb, userdata))
+KORMEL_PULSE(void, pa_stream_set_write_callback, (pa_stream* p, pa_stream_request_cb_t cb, void* userdata), (p, cb, userdata))
+KORMEL_PULSE(void, pa_stream_unref, (pa_stream* s), (s))
+KORMEL_PULSE(int, pa_stream_write, (pa_stream* p, const void* data, size_t nbytes, pa_free_cb_t free_cb, int64_t offset, pa_seek_mode_t seek), (p, data, nbytes, free_cb, offset, seek))
+KORMEL_PULSE(pa_volume_t, pa_sw_volume_from_linear, (double v), (v))
+KORMEL_PULSE(void, pa_threaded_mainloop_free, (pa_threaded_mainloop* m), (m))
+KORMEL_PULSE(pa_mainloop_api*, pa_threaded_mainloop_get_api, (pa_threaded_mainloop* m), (m))
+KORMEL_PULSE(int, pa_threaded_mainloop_in_thread, (pa_threaded_mainloop* m), (m))
+KORMEL_PULSE(void, pa_threaded_mainloop_lock, (pa_threaded_mainloop* m), (m))
+KORMEL_PULSE(pa_threaded_mainloop*, pa_threaded_mainloop_new, (), ())
+KORMEL_PULSE(void, pa_threaded_mainloop_set_name, (pa_threaded_mainloop* m, const char* name), (m, name))
+KORMEL_PULSE(void, pa_threaded_mainloop_signal, (pa_threaded_mainloop* m, int wait_for_accept), (m, wait_for_accept))
+KORMEL_PULSE(int, pa_threaded_mainloop_start, (pa_threaded_mainloop* m), (m))
+KORMEL_PULSE(void, pa_threaded_mainloop_stop, (pa_threaded_mainloop* m), (m))
+KORMEL_PULSE(void, pa_threaded_mainloop_unlock, (pa_threaded_mainloop* m), (m))
+KORMEL_PULSE(void, pa_threaded_mainloop_wait, (pa_threaded_mainloop* m), (m))
+KORMEL_PULSE(size_t, pa_usec_to_bytes, (pa_usec_t t, const pa_sample_spec* spec), (t, spec))
+
+#undef KORMEL_PULSE
 
 namespace {
 
@@ -353,6 +453,8 @@ private:
 
 Server::Server()
 {
+    if (!PulseLibrary())
+        return;
     loop_ = pa_threaded_mainloop_new();
     if (!loop_)
         return;
