@@ -8,6 +8,7 @@
 #include "wave_out.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -276,6 +277,12 @@ int Form1::LowestStep()
 void Form1::Start()
 {
     Form_Load();
+    // The window's drawing memory is made before the window is shown, while
+    // the display server has nothing else to do, rather than on the first
+    // paint, which would wait for the server's answer.
+    create();
+    if (QBackingStore* store = backingStore())
+        store->resize(size());
     show();
     activateWindow();
     Picture1->setFocus(Qt::OtherFocusReason);
