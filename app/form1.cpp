@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using GlobalModule::DeviceID;
 
@@ -220,19 +221,38 @@ void Form1::FitFont()
     const Scene::Object* areaCaption = Scene::Find("Label5");
     const int areaWidth = Desktop::TwipsToPixels(areaCaption->width);
 
+    // Every caption with the room that its box gives it. Once all have fitted
+    // at one size, those with the least room to spare are tried first, so
+    // that a size too large shows at its first caption.
+    struct Caption {
+        QString text;
+        int width;
+        int height;  // 0: the box's height is not the text's
+        double used = 0;  // the share of the width taken at the last size
+    };
+    std::vector<Caption> captions;
+    for (const QLabel* label : findChildren<QLabel*>())
+        captions.push_back({label->text(), label->contentsRect().width(), label->height()});
+    for (const QPushButton* button : findChildren<QPushButton*>())
+        captions.push_back({button->text(), button->width() - kButtonMargin, 0});
+    captions.push_back({Frame1->title(), Frame1->width() - kFrameTitleMargin, 0});
+    captions.push_back({QString::fromUtf8(areaCaption->caption), areaWidth, 0});
+    bool tightestFirst = false;
+
     const auto fits = [&](const QFont& font) {
         const QFontMetrics metrics(font);
-        for (const QLabel* label : findChildren<QLabel*>()) {
-            if (metrics.horizontalAdvance(label->text()) > label->contentsRect().width() ||
-                metrics.height() > label->height())
+        for (Caption& caption : captions) {
+            const int needed = metrics.horizontalAdvance(caption.text);
+            if (needed > caption.width || (caption.height > 0 && metrics.height() > caption.height))
                 return false;
+            caption.used = caption.width > 0 ? static_cast<double>(needed) / caption.width : 0;
         }
-        for (const QPushButton* button : findChildren<QPushButton*>()) {
-            if (metrics.horizontalAdvance(button->text()) + kButtonMargin > button->width())
-                return false;
+        if (!tightestFirst) {
+            std::stable_sort(captions.begin(), captions.end(),
+                             [](const Caption& a, const Caption& b) { return a.used > b.used; });
+            tightestFirst = true;
         }
-        return metrics.horizontalAdvance(Frame1->title()) + kFrameTitleMargin <= Frame1->width() &&
-               metrics.horizontalAdvance(QString::fromUtf8(areaCaption->caption)) <= areaWidth;
+        return true;
     };
 
     const int lowest = LowestStep();
