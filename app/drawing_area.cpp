@@ -4,6 +4,7 @@
 #include "desktop.h"
 #include "scene.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -110,15 +112,33 @@ void DrawingArea::Rebuild()
         painter.setFont(font());
         Scene::Paint(painter, Scene::kObjectCount, kBelowTop, palette());
     }
-    above_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    // The objects above the obstacle take a band of rows: their boxes, with
+    // a line of text and the widest border to spare above and below.
+    double bandTop = std::numeric_limits<double>::infinity();
+    double bandBottom = -bandTop;
+    int widest = 0;
+    for (int stack = kAboveBottom; stack >= 1; --stack) {
+        const Scene::Object& object = Scene::Objects()[static_cast<std::size_t>(stack - 1)];
+        const bool line = object.kind == Scene::Kind::Line;
+        bandTop = std::min(bandTop, line ? std::min(object.top, object.height) : object.top);
+        bandBottom = std::max(bandBottom, line ? std::max(object.top, object.height) : object.top + object.height);
+        widest = std::max(widest, object.borderWidth);
+    }
+    const double spare = QFontMetricsF(font()).height() + widest;
+    aboveTop_ = std::clamp(static_cast<int>(std::floor((bandTop / Desktop::kTwipsPerPixel - spare) * ratio_)), 0,
+                           size.height());
+    const int aboveBottom = std::clamp(
+        static_cast<int>(std::ceil((bandBottom / Desktop::kTwipsPerPixel + spare) * ratio_)), aboveTop_, size.height());
+    above_ = QImage(size.width(), aboveBottom - aboveTop_, QImage::Format_ARGB32_Premultiplied);
     above_.fill(Qt::transparent);
-    {
+    if (!above_.isNull()) {
         QPainter painter(&above_);
+        painter.translate(0, -aboveTop_);
         painter.scale(ratio_, ratio_);
         painter.setFont(font());
         Scene::Paint(painter, kAboveBottom, 1, palette());
     }
-    aboveUsed_ = OpaqueBounds(above_);
+    aboveUsed_ = OpaqueBounds(above_).translated(0, aboveTop_);
     frame_ = QImage(size, QImage::Format_RGB32);
 
     // The obstacle's pixels: inside the circle that its box holds, those
@@ -193,9 +213,10 @@ void DrawingArea::Compose(const QRect& deviceRect)
         to += toLine;
     }
     InvertObstacle(rect);
-    if (rect.intersects(aboveUsed_)) {
+    const QRect above = rect & aboveUsed_;
+    if (!above.isEmpty()) {
         QPainter painter(&frame_);
-        painter.drawImage(rect.topLeft(), above_, rect);
+        painter.drawImage(above.topLeft(), above_, above.translated(0, -aboveTop_));
     }
 }
 
