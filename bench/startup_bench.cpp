@@ -44,7 +44,7 @@ constexpr int64_t kTimeoutNs = 20'000'000'000;
 struct Options {
     std::string program;
     std::string bare;
-    int runs = 15;
+    int runs = 60;
 };
 
 bool Parse(int argc, char** argv, Options& options)
