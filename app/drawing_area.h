@@ -69,7 +69,7 @@ private:
     QImage below_;  // stack 30 to 4, opaque
     QImage above_;  // stack 2 and 1 in the band of rows they take, transparent elsewhere
     int aboveTop_ = 0;  // the band's first row
-    QRect aboveUsed_;  // the part of the band that is not transparent, in the area's rows
+    QRect aboveUsed_;  // where the band is not transparent, in the area's rows
     QImage frame_;  // what the area shows
     qreal ratio_ = 0;
     std::vector<ObstaclePart> obstacleParts_;
