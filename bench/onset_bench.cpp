@@ -348,24 +348,35 @@ int Bench::CalibratePacat()
 // timed from the call until it returns, once the sound has been heard.
 bool Bench::MeasureStop(std::vector<double>& ours, std::vector<double>& bare)
 {
+    // A pair in which a sound was not heard is played again, as the rounds
+    // are.
+    int retries = 0;
     for (int i = 0; i < options_.beeps; ++i) {
         int64_t since = Now();
         form_.PlaySound(options_.sound);
-        if (!monitor_.WaitForOnset(since, 2s))
-            return false;
+        const bool oursHeard = monitor_.WaitForOnset(since, 2s).has_value();
         int64_t t0 = Now();
         GlobalModule::StopSound();
-        ours.push_back(static_cast<double>(Now() - t0) / 1e6);
+        const double oursMs = static_cast<double>(Now() - t0) / 1e6;
 
         std::this_thread::sleep_for(kSpacing);
         since = Now();
-        if (!bare_.Play(options_.sink, frames_) || !monitor_.WaitForOnset(since, 2s))
-            return false;
+        const bool bareHeard = bare_.Play(options_.sink, frames_) && monitor_.WaitForOnset(since, 2s);
         t0 = Now();
-        if (!bare_.Flush())
-            return false;
-        bare.push_back(static_cast<double>(Now() - t0) / 1e6);
+        const bool flushed = bare_.Flush();
+        const double bareMs = static_cast<double>(Now() - t0) / 1e6;
         std::this_thread::sleep_for(kSpacing);
+        if (!oursHeard || !bareHeard || !flushed) {
+            std::fprintf(stderr, "onset_bench: stopping: %s\n",
+                         !oursHeard ? "the warning was not heard" : !bareHeard ? "the bare client was not heard"
+                                                                               : "the flush got no answer");
+            if (++retries > kRetriedRounds)
+                return false;
+            --i;
+            continue;
+        }
+        ours.push_back(oursMs);
+        bare.push_back(bareMs);
     }
     return true;
 }
