@@ -23,6 +23,7 @@
 #include "global_module.h"
 #include "riff_file.h"
 #include "wave_out.h"
+#include "wave_out_probes.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -48,11 +48,6 @@ MMRESULT waveOutReset(HWAVEOUT device);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t size);
 MMRESULT waveOutClose(HWAVEOUT device);
 
-// The stream latency (the server's target buffer) that every device asks
-// for, and what the server granted the open device `device`, in
-// microseconds. A warning is heard at most this late after its write.
-MMRESULT waveOutGetStreamLatency(HWAVEOUT device, uint32_t* requestedUsec, uint32_t* grantedUsec);
-
 // The text for `code`, NUL-ended, cut to `size` bytes. These are the texts a
 // user sees when a sound cannot be played.
 MMRESULT waveOutGetErrorTextA(MMRESULT code, char* text, uint32_t size);
@@ -61,7 +56,3 @@ MMRESULT waveOutGetErrorTextA(MMRESULT code, char* text, uint32_t size);
 // linear, of this program's own sound on device `deviceId`, a sound already
 // playing included. The server's own sink volume is never touched.
 MMRESULT waveOutSetVolume(uint32_t deviceId, uint32_t volume);
-
-// The levels last set for device `deviceId`, in the form waveOutSetVolume
-// takes; 0xFFFFFFFF (both full) for a device never set.
-MMRESULT waveOutGetVolume(uint32_t deviceId, uint32_t* volume);
