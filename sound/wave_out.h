@@ -8,7 +8,9 @@
 // server is made on first use and made again after the server went away, so
 // the program recovers by itself when the server returns. No call waits for
 // the server longer than about a second; a server that does not answer in
-// time gives MMSYSERR_NOTANSWERING.
+// time gives MMSYSERR_NOTANSWERING. Where the server's client library
+// (libpulse.so.0) cannot be loaded or lacks a function the layer uses, there
+// is no server for the program: MMSYSERR_NODRIVER, and no device ever opens.
 //
 // A device opened with waveOutOpen plays one buffer at a time, handed over
 // with waveOutWrite (only its whole frames), and reports it through the
@@ -16,7 +18,8 @@
 // it has been played to its end or lost with the server or the sink, and
 // before waveOutReset returns when a reset stops it. WOM_OPEN and WOM_CLOSE
 // come on the caller's thread during waveOutOpen and waveOutClose. The
-// callback must not call these functions: such calls are refused.
+// callback must not call these functions: such calls are refused with
+// MMSYSERR_ERROR.
 //
 // A handle that names no open device gives MMSYSERR_INVALHANDLE and changes
 // nothing. waveOutGetErrorTextA gives every code a text for the user.
