@@ -1,15 +1,12 @@
 #include "pulse_device.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 constexpr const char* kIconName = "kormel-obstacle";
 constexpr const char* kStreamName = "Obstacle warning";
 
-// A long sound is fed in steps of about this much while it plays.
-constexpr pa_usec_t kFeedStep = 500 * PA_USEC_PER_MSEC;
 // The longest Reset waits for the server to confirm that it dropped the
 // sound; the buffer is reported done in any case.
 constexpr pa_usec_t kFlushTimeout = 500 * PA_USEC_PER_MSEC;
@@ -70,6 +67,7 @@ pa_mainloop_api* PulseDevice::LoopApi() const
 
 MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
 {
+    gains_ = GainsFor(levels, format_.map);
     pa_context* const context = connection_.Context();
     Proplist properties(Pulse().proplist_new());
     Pulse().proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "event");
@@ -89,11 +87,11 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
     attributes.prebuf = static_cast<uint32_t>(-1);
     attributes.minreq = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(-1);
-    const pa_cvolume volume = VolumeFor(levels, format_.map);
     // The sound stays on the device asked for: if that sink goes away, the
-    // sound ends rather than moving to another one.
+    // sound ends rather than moving to another one. No volume is given: the
+    // levels are in the samples, and the stream's volume is the user's.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    if (Pulse().stream_connect_playback(stream_, sinkName_.c_str(), &attributes, flags, &volume, nullptr) < 0)
+    if (Pulse().stream_connect_playback(stream_, sinkName_.c_str(), &attributes, flags, nullptr, nullptr) < 0)
         return MMSYSERR_ERROR;
 
     const bool settled = connection_.Wait(context, deadline, [this] {
@@ -103,8 +101,11 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
     if (Pulse().stream_get_state(stream_) != PA_STREAM_READY)
         return OpenFailure(settled);
     const pa_buffer_attr* granted = Pulse().stream_get_buffer_attr(stream_);
-    maxQueuedBytes_ = granted ? granted->maxlength : 0;
     grantedLatency_ = granted ? Pulse().bytes_to_usec(granted->tlength, &format_.spec) : 0;
+    // Enough to start playing at once (more than the prebuffering), and no
+    // more than the latency asked for, so that the levels of its time reach
+    // every piece of the sound soon.
+    firstPieceBytes_ = std::max<size_t>(granted ? granted->tlength : 0, attributes.tlength);
     return MMSYSERR_NOERROR;
 }
 
@@ -142,6 +143,11 @@ MMRESULT PulseDevice::WhyBroken() const
     return MMSYSERR_DEVICEREMOVED;
 }
 
+bool PulseDevice::Playable() const
+{
+    return !broken_ && Pulse().stream_get_state(stream_) == PA_STREAM_READY;
+}
+
 MMRESULT PulseDevice::Health()
 {
     if (!broken_ && Pulse().stream_get_state(stream_) != PA_STREAM_READY)
@@ -159,7 +165,7 @@ MMRESULT PulseDevice::StreamError()
 MMRESULT PulseDevice::Write(WAVEHDR* header)
 {
     // Only whole frames are played: the server refuses a partial one.
-    const size_t frames = header->dwBufferLength / format_.sourceFrameBytes;
+    const size_t frames = header->dwBufferLength / format_.source.FrameBytes();
     if (frames > 0 && !header->lpData)
         return MMSYSERR_INVALPARAM;
 
@@ -183,10 +189,9 @@ MMRESULT PulseDevice::Write(WAVEHDR* header)
         if (!finishEmpty_)
             result = MMSYSERR_NOMEM;
     } else {
-        // A beep goes over in one write; a sound longer than the server
-        // holds is fed on from the server's requests while it plays.
-        const size_t budget = maxQueuedBytes_ ? maxQueuedBytes_ : Pulse().usec_to_bytes(kFeedStep, &format_.spec);
-        result = Feed(budget);
+        // The first piece now, the rest from the server's requests while it
+        // plays.
+        result = Feed(firstPieceBytes_);
         if (result == MMSYSERR_NOERROR && framesLeft_ == 0 && !StartDrain())
             result = StreamError();
     }
@@ -198,21 +203,13 @@ MMRESULT PulseDevice::Write(WAVEHDR* header)
 }
 
 // Hands the server up to `budgetBytes` of the buffer in flight, in whole
-// frames. A mono sound is written as stereo straight into the server's
-// memory, each sample on both channels.
+// frames of the stream, converted at the device's levels straight into the
+// server's memory.
 MMRESULT PulseDevice::Feed(size_t budgetBytes)
 {
     const size_t outputFrameBytes = Pulse().frame_size(&format_.spec);
+    const size_t sourceFrameBytes = format_.source.FrameBytes();
     size_t frames = std::min(framesLeft_, budgetBytes / outputFrameBytes);
-    if (!format_.monoAsStereo) {
-        const size_t bytes = frames * format_.sourceFrameBytes;
-        if (bytes > 0 && Pulse().stream_write(stream_, next_, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            return StreamError();
-        next_ += bytes;
-        framesLeft_ -= frames;
-        return MMSYSERR_NOERROR;
-    }
-    const size_t sampleBytes = format_.sourceFrameBytes;
     while (frames > 0) {
         void* buffer = nullptr;
         size_t bytes = frames * outputFrameBytes;
@@ -223,15 +220,10 @@ MMRESULT PulseDevice::Feed(size_t budgetBytes)
             Pulse().stream_cancel_write(stream_);
             return MMSYSERR_NOMEM;
         }
-        auto* out = static_cast<char*>(buffer);
-        for (size_t i = 0; i < count; ++i) {
-            std::memcpy(out, next_, sampleBytes);
-            std::memcpy(out + sampleBytes, next_, sampleBytes);
-            out += outputFrameBytes;
-            next_ += sampleBytes;
-        }
+        ConvertFrames(format_.source, next_, count, gains_, static_cast<float*>(buffer));
         if (Pulse().stream_write(stream_, buffer, count * outputFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return StreamError();
+        next_ += count * sourceFrameBytes;
         framesLeft_ -= count;
         frames -= count;
     }
@@ -310,11 +302,7 @@ void PulseDevice::Reset()
 
 void PulseDevice::ApplyLevels(uint32_t levels)
 {
-    if (Pulse().stream_get_state(stream_) != PA_STREAM_READY)
-        return;
-    const pa_cvolume volume = VolumeFor(levels, format_.map);
-    FireAndForget(Pulse().context_set_sink_input_volume(Pulse().stream_get_context(stream_),
-                                                        Pulse().stream_get_index(stream_), &volume, nullptr, nullptr));
+    gains_ = GainsFor(levels, format_.map);
 }
 
 // Server's thread: a stream that fails (server gone, sink removed) ends the
@@ -328,17 +316,13 @@ void PulseDevice::OnStreamState()
     connection_.Signal();
 }
 
-// Server's thread: the server has room for more of a long sound.
+// Server's thread: the server has room for more of the sound, as much as it
+// asks for, at the levels of now.
 void PulseDevice::OnWriteRequest(size_t bytes)
 {
     if (!queued_ || framesLeft_ == 0 || drain_)
         return;
-    // More than asked, so that a busy machine does not starve the sink, but
-    // never more than the server's queue takes.
-    size_t budget = std::max(bytes, Pulse().usec_to_bytes(kFeedStep, &format_.spec));
-    if (maxQueuedBytes_)
-        budget = std::min(budget, std::max(bytes, maxQueuedBytes_ / 2));
-    if (Feed(budget) != MMSYSERR_NOERROR) {
+    if (Feed(bytes) != MMSYSERR_NOERROR) {
         Finish();
         return;
     }

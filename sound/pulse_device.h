@@ -4,6 +4,12 @@
 // buffer in flight on it. Everything here runs with the connection's lock
 // held, on the caller's thread or, for the stream's callbacks, on the
 // server's thread.
+//
+// The device's left and right levels go into the samples as they are written
+// (sample_conversion.h); the stream's own volume is never set. A buffer is
+// written a little ahead of playback, a piece at a time as the server asks
+// for more, each piece at the levels of that moment: a level change reaches a
+// sound that is playing within about the stream's latency.
 
 #include "mm_types.h"
 #include "pulse_connection.h"
@@ -28,8 +34,8 @@ public:
     PulseDevice(const PulseDevice&) = delete;
     PulseDevice& operator=(const PulseDevice&) = delete;
 
-    // Connects the stream at the device's `levels` (waveOutSetVolume's form)
-    // and waits for the server, at most until the deadline.
+    // Connects the stream and waits for the server, at most until the
+    // deadline; the device plays at `levels` (waveOutSetVolume's form).
     MMRESULT Open(uint32_t levels, pa_usec_t deadline);
     // The open has succeeded and `id` names the device from now on.
     void Opened(uintptr_t id);
@@ -43,6 +49,7 @@ public:
     // Drops the buffer in flight, if any, and reports it done before it
     // returns.
     void Reset();
+    // The levels of what is written from now on.
     void ApplyLevels(uint32_t levels);
 
     bool Busy() const { return queued_ != nullptr; }
@@ -52,6 +59,7 @@ public:
     pa_usec_t GrantedLatency() const { return grantedLatency_; }
 
 private:
+    bool Playable() const;
     MMRESULT WhyBroken() const;
     MMRESULT StreamError();
     MMRESULT OpenFailure(bool settled) const;
@@ -67,18 +75,19 @@ private:
     PulseConnection& connection_;
     std::string sinkName_;
     StreamFormat format_;
+    ChannelGains gains_{};  // the levels, per channel of the stream
     WaveOutCallback callback_;
     uintptr_t instance_;
     uintptr_t id_ = 0;  // 0 until the open has succeeded
     pa_stream* stream_ = nullptr;
-    size_t maxQueuedBytes_ = 0;          // what the server holds for the stream at most
-    pa_usec_t grantedLatency_ = 0;       // the target buffer the server granted
+    size_t firstPieceBytes_ = 0;          // written at once when a buffer is handed over
+    pa_usec_t grantedLatency_ = 0;        // the target buffer the server granted
     MMRESULT broken_ = MMSYSERR_NOERROR;  // why the stream can play no more
 
-    WAVEHDR* queued_ = nullptr;      // the buffer in flight
-    const char* next_ = nullptr;     // its first byte not yet handed to the server
-    size_t framesLeft_ = 0;          // its whole frames not yet handed over
-    Operation drain_;                // answered when the server has played it all
-    Operation flush_;                // answered when the server has dropped it
+    WAVEHDR* queued_ = nullptr;   // the buffer in flight
+    const char* next_ = nullptr;  // its first byte not yet handed to the server
+    size_t framesLeft_ = 0;       // its whole frames not yet handed over
+    Operation drain_;             // answered when the server has played it all
+    Operation flush_;             // answered when the server has dropped it
     pa_defer_event* finishEmpty_ = nullptr;  // ends a buffer without a whole frame
 };

@@ -18,12 +18,10 @@
     X(context_get_state)              \
     X(context_new_with_proplist)      \
     X(context_rttime_new)             \
-    X(context_set_sink_input_volume)  \
     X(context_set_state_callback)     \
     X(context_set_subscribe_callback) \
     X(context_subscribe)              \
     X(context_unref)                  \
-    X(cvolume_init)                   \
     X(frame_size)                     \
     X(operation_cancel)               \
     X(operation_unref)                \
@@ -40,14 +38,12 @@
     X(stream_flush)                   \
     X(stream_get_buffer_attr)         \
     X(stream_get_context)             \
-    X(stream_get_index)               \
     X(stream_get_state)               \
     X(stream_new_with_proplist)       \
     X(stream_set_state_callback)      \
     X(stream_set_write_callback)      \
     X(stream_unref)                   \
     X(stream_write)                   \
-    X(sw_volume_from_linear)          \
     X(threaded_mainloop_free)         \
     X(threaded_mainloop_get_api)      \
     X(threaded_mainloop_in_thread)    \

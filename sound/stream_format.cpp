@@ -6,28 +6,28 @@
 
 namespace {
 
-std::optional<pa_sample_format_t> SampleFormatOf(const WAVEFORMATEX& format)
+std::optional<SampleCoding> CodingOf(const WAVEFORMATEX& format)
 {
     switch (format.wFormatTag) {
     case WAVE_FORMAT_PCM:
         switch (format.wBitsPerSample) {
-        case 8: return PA_SAMPLE_U8;
-        case 16: return PA_SAMPLE_S16LE;
-        case 24: return PA_SAMPLE_S24LE;
-        case 32: return PA_SAMPLE_S32LE;
+        case 8: return SampleCoding::Unsigned8;
+        case 16: return SampleCoding::Signed16;
+        case 24: return SampleCoding::Signed24;
+        case 32: return SampleCoding::Signed32;
         }
         break;
     case WAVE_FORMAT_IEEE_FLOAT:
         if (format.wBitsPerSample == 32)
-            return PA_SAMPLE_FLOAT32LE;
+            return SampleCoding::Float32;
         break;
     case WAVE_FORMAT_ALAW:
         if (format.wBitsPerSample == 8)
-            return PA_SAMPLE_ALAW;
+            return SampleCoding::ALaw;
         break;
     case WAVE_FORMAT_MULAW:
         if (format.wBitsPerSample == 8)
-            return PA_SAMPLE_ULAW;
+            return SampleCoding::MuLaw;
         break;
     }
     return std::nullopt;
@@ -67,19 +67,17 @@ bool OnRight(pa_channel_position_t position)
 
 std::optional<StreamFormat> StreamFormatOf(const WAVEFORMATEX& format)
 {
-    const std::optional<pa_sample_format_t> sampleFormat = SampleFormatOf(format);
-    if (!sampleFormat || format.nChannels == 0 || format.nChannels > PA_CHANNELS_MAX)
+    const std::optional<SampleCoding> coding = CodingOf(format);
+    if (!coding || format.nChannels == 0 || format.nChannels > PA_CHANNELS_MAX)
         return std::nullopt;
-    const size_t frameBytes = size_t{format.nChannels} * (format.wBitsPerSample / 8u);
-    if (format.nBlockAlign != frameBytes)
+    StreamFormat stream;
+    stream.source = {*coding, format.nChannels, format.nChannels == 1};
+    if (format.nBlockAlign != stream.source.FrameBytes())
         return std::nullopt;
 
-    StreamFormat stream;
-    stream.sourceFrameBytes = frameBytes;
-    stream.monoAsStereo = format.nChannels == 1;
-    stream.spec.format = *sampleFormat;
+    stream.spec.format = PA_SAMPLE_FLOAT32NE;
     stream.spec.rate = format.nSamplesPerSec;
-    stream.spec.channels = static_cast<uint8_t>(stream.monoAsStereo ? 2 : format.nChannels);
+    stream.spec.channels = static_cast<uint8_t>(stream.source.OutputChannels());
     if (!Pulse().sample_spec_valid(&stream.spec))
         return std::nullopt;
     if (stream.spec.channels == 2)
@@ -89,20 +87,18 @@ std::optional<StreamFormat> StreamFormatOf(const WAVEFORMATEX& format)
     return stream;
 }
 
-pa_cvolume VolumeFor(uint32_t levels, const pa_channel_map& map)
+ChannelGains GainsFor(uint32_t levels, const pa_channel_map& map)
 {
-    const pa_volume_t left = Pulse().sw_volume_from_linear((levels & 0xFFFF) / 65535.0);
-    const pa_volume_t right = Pulse().sw_volume_from_linear((levels >> 16) / 65535.0);
-    pa_cvolume volume;
-    Pulse().cvolume_init(&volume);
-    volume.channels = map.channels;
-    for (unsigned i = 0; i < map.channels; ++i) {
+    const float left = static_cast<float>((levels & 0xFFFF) / 65535.0);
+    const float right = static_cast<float>((levels >> 16) / 65535.0);
+    ChannelGains gains{};
+    for (unsigned i = 0; i < map.channels && i < gains.size(); ++i) {
         if (OnLeft(map.map[i]))
-            volume.values[i] = left;
+            gains[i] = left;
         else if (OnRight(map.map[i]))
-            volume.values[i] = right;
+            gains[i] = right;
         else
-            volume.values[i] = std::max(left, right);
+            gains[i] = std::max(left, right);
     }
-    return volume;
+    return gains;
 }

@@ -5,19 +5,22 @@
 // the client library's own arithmetic (pulse_library.h), loaded already.
 
 #include "mm_types.h"
+#include "sample_conversion.h"
 
 #include <pulse/pulseaudio.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-// A sound's format as its stream plays it.
+// A sound's format as its stream plays it. Every sound goes out as 32-bit
+// float (sample_conversion.h), so sounds of one rate and one channel layout
+// share a stream format whatever their coding.
 struct StreamFormat {
+    SampleLayout source;  // the caller's samples
     pa_sample_spec spec{};
     pa_channel_map map{};
-    size_t sourceFrameBytes = 0;  // one frame of the caller's buffer
-    bool monoAsStereo = false;    // a mono frame is played on both channels
 };
 
 // The stream format for a sound, or nothing when the server cannot play it.
@@ -26,7 +29,9 @@ struct StreamFormat {
 // that the device's left and right levels both apply to it.
 std::optional<StreamFormat> StreamFormatOf(const WAVEFORMATEX& format);
 
-// The stream volume for a device's levels: left level in the low 16 bits,
-// right in the high 16 bits, each linear amplitude from 0 to 0xFFFF. Channels
-// in the middle (centre, bass) get the louder of the two.
-pa_cvolume VolumeFor(uint32_t levels, const pa_channel_map& map);
+// The gain of each of the stream's channels for a device's levels: left
+// level in the low 16 bits, right in the high 16 bits, each linear amplitude
+// from 0 to 0xFFFF. Channels in the middle (centre, bass) get the louder of
+// the two.
+using ChannelGains = std::array<float, PA_CHANNELS_MAX>;
+ChannelGains GainsFor(uint32_t levels, const pa_channel_map& map);

@@ -60,9 +60,11 @@ TEST_P(StreamFormatTest, PlaysWhatTheServerCanAndRefusesTheRest)
     ASSERT_EQ(stream->map.channels, c.positions.size());
     for (size_t i = 0; i < c.positions.size(); ++i)
         EXPECT_EQ(stream->map.map[i], c.positions[i]) << "channel " << i;
-    EXPECT_EQ(stream->monoAsStereo, c.monoAsStereo);
-    // The caller's buffer is cut into frames of the sound's own size.
-    EXPECT_EQ(stream->sourceFrameBytes, c.format.nBlockAlign);
+    EXPECT_EQ(stream->source.monoAsStereo, c.monoAsStereo);
+    // The caller's buffer is cut into frames of the sound's own size, and
+    // goes out as float whatever its coding.
+    EXPECT_EQ(stream->source.FrameBytes(), c.format.nBlockAlign);
+    EXPECT_EQ(stream->spec.format, PA_SAMPLE_FLOAT32NE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,15 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Levels -----------------------------------------------------------------
 
-// Which of the device's two levels a channel gets: left, right, or the
-// louder of the two.
-enum class Side { Left, Right, Louder };
-
 struct LevelsCase {
     const char* name;
     WAVEFORMATEX format;
     uint32_t levels;  // left in the low 16 bits, right in the high 16
-    std::vector<Side> sides;
+    std::vector<float> gains;  // of each of the stream's channels
 };
 
 void PrintTo(const LevelsCase& c, std::ostream* out)
@@ -113,32 +111,31 @@ TEST_P(StreamLevelsTest, EachChannelGetsTheLevelOfItsSide)
     const LevelsCase& c = GetParam();
     const std::optional<StreamFormat> stream = StreamFormatOf(c.format);
     ASSERT_TRUE(stream.has_value());
+    ASSERT_EQ(stream->spec.channels, c.gains.size());
 
-    const pa_cvolume volume = VolumeFor(c.levels, stream->map);
+    const ChannelGains gains = GainsFor(c.levels, stream->map);
 
-    const pa_volume_t left = Pulse().sw_volume_from_linear((c.levels & 0xFFFF) / 65535.0);
-    const pa_volume_t right = Pulse().sw_volume_from_linear((c.levels >> 16) / 65535.0);
-    ASSERT_EQ(volume.channels, c.sides.size());
-    for (size_t i = 0; i < c.sides.size(); ++i) {
-        const pa_volume_t expected = c.sides[i] == Side::Left    ? left
-                                     : c.sides[i] == Side::Right ? right
-                                                                 : std::max(left, right);
-        EXPECT_EQ(volume.values[i], expected) << "channel " << i;
-    }
+    for (size_t i = 0; i < c.gains.size(); ++i)
+        EXPECT_FLOAT_EQ(gains[i], c.gains[i]) << "channel " << i;
 }
 
-using enum Side;
+constexpr float kQuarter = 32766 / 65535.0f;  // the level of balance 25 or 75
+constexpr float kFifth = 13107 / 65535.0f;    // of balance 10 or 90
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, StreamLevelsTest,
     ::testing::Values(
         // A mono sound's two channels take the device's two levels.
-        LevelsCase{"MonoAllLeft", Pcm(1, 16, 2), 0x0000FFFF, {Left, Right}},
-        LevelsCase{"StereoBalanced", Pcm(2, 16, 4), 0x7FFEFFFF, {Left, Right}},
-        // Centre and bass take the louder level, whichever side it is on.
-        LevelsCase{"FivePointOneLouderRight", Pcm(6, 16, 12), 0xFFFF3333, {Left, Right, Louder, Louder, Left, Right}},
-        LevelsCase{"FivePointOneLouderLeft", Pcm(6, 16, 12), 0x3333FFFF, {Left, Right, Louder, Louder, Left, Right}},
-        LevelsCase{"Silent", Pcm(2, 16, 4), 0x00000000, {Left, Right}}),
+        LevelsCase{"MonoAllLeft", Pcm(1, 16, 2), 0x0000FFFF, {1, 0}},
+        LevelsCase{"StereoQuarterRight", Pcm(2, 16, 4), 0x7FFEFFFF, {1, kQuarter}},
+        LevelsCase{"StereoQuarterLeft", Pcm(2, 16, 4), 0xFFFF7FFE, {kQuarter, 1}},
+        // Centre and bass take the louder level, whichever side it is on;
+        // the rear channels their side's.
+        LevelsCase{"FivePointOneLouderRight", Pcm(6, 16, 12), 0xFFFF3333, {kFifth, 1, 1, 1, kFifth, 1}},
+        LevelsCase{"FivePointOneLouderLeft", Pcm(6, 16, 12), 0x3333FFFF, {1, kFifth, 1, 1, 1, kFifth}},
+        // The two beside the centre take their side's.
+        LevelsCase{"EightChannels", Pcm(8, 16, 16), 0xFFFF0000, {0, 1, 1, 1, 0, 1, 0, 1}},
+        LevelsCase{"Silent", Pcm(2, 16, 4), 0x00000000, {0, 0}}),
     [](const ::testing::TestParamInfo<LevelsCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
