@@ -4,6 +4,13 @@
 
 namespace {
 
+// A sound is handed over in pieces of about this length, each converted at
+// the levels of its moment: a level change reaches a sound that is playing
+// after at most this much, and a beep of the warning goes in one piece,
+// whole, so that a busy machine cannot make it run dry half-way. A long
+// sound is fed a piece at a time from the server's requests.
+constexpr pa_usec_t kPieceLength = 100 * PA_USEC_PER_MSEC;
+
 constexpr const char* kIconName = "kormel-obstacle";
 constexpr const char* kStreamName = "Obstacle warning";
 
@@ -28,6 +35,7 @@ PulseDevice::~PulseDevice()
 {
     Cancel(drain_);
     Cancel(flush_);
+    Cancel(park_);
     if (finishEmpty_)
         LoopApi()->defer_free(finishEmpty_);
     if (!stream_)
@@ -102,10 +110,7 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
         return OpenFailure(settled);
     const pa_buffer_attr* granted = Pulse().stream_get_buffer_attr(stream_);
     grantedLatency_ = granted ? Pulse().bytes_to_usec(granted->tlength, &format_.spec) : 0;
-    // Enough to start playing at once (more than the prebuffering), and no
-    // more than the latency asked for, so that the levels of its time reach
-    // every piece of the sound soon.
-    firstPieceBytes_ = std::max<size_t>(granted ? granted->tlength : 0, attributes.tlength);
+    pieceBytes_ = std::max<size_t>(granted ? granted->tlength : 0, Pulse().usec_to_bytes(kPieceLength, &format_.spec));
     return MMSYSERR_NOERROR;
 }
 
@@ -190,8 +195,11 @@ MMRESULT PulseDevice::Write(WAVEHDR* header)
             result = MMSYSERR_NOMEM;
     } else {
         // The first piece now, the rest from the server's requests while it
-        // plays.
-        result = Feed(firstPieceBytes_);
+        // plays. A parked stream is let go first, so that the piece starts
+        // it as it starts a new one.
+        result = Uncork();
+        if (result == MMSYSERR_NOERROR)
+            result = Feed(pieceBytes_);
         if (result == MMSYSERR_NOERROR && framesLeft_ == 0 && !StartDrain())
             result = StreamError();
     }
@@ -227,6 +235,19 @@ MMRESULT PulseDevice::Feed(size_t budgetBytes)
         framesLeft_ -= count;
         frames -= count;
     }
+    return MMSYSERR_NOERROR;
+}
+
+// A parked stream plays again: it starts as soon as a piece is there.
+MMRESULT PulseDevice::Uncork()
+{
+    if (!corked_)
+        return MMSYSERR_NOERROR;
+    pa_operation* uncork = Pulse().stream_cork(stream_, 0, nullptr, nullptr);
+    if (!uncork)
+        return StreamError();
+    FireAndForget(uncork);
+    corked_ = false;
     return MMSYSERR_NOERROR;
 }
 
@@ -305,6 +326,47 @@ void PulseDevice::ApplyLevels(uint32_t levels)
     gains_ = GainsFor(levels, format_.map);
 }
 
+bool PulseDevice::Park()
+{
+    if (queued_ || !Playable())
+        return false;
+    // Stops the stream where it is and drops what the server still holds of
+    // the last sound: nothing plays until the next write.
+    park_.reset(Pulse().stream_cork(
+        stream_, 1,
+        [](pa_stream*, int, void* data) {
+            auto* self = static_cast<PulseDevice*>(data);
+            self->park_.reset();
+            self->connection_.Signal();
+        },
+        this));
+    if (!park_)
+        return false;
+    FireAndForget(Pulse().stream_flush(stream_, nullptr, nullptr));
+    corked_ = true;
+    id_ = 0;
+    callback_ = nullptr;
+    instance_ = 0;
+    return true;
+}
+
+PulseDevice::Reused PulseDevice::Reuse(const StreamFormat& format, WaveOutCallback callback, uintptr_t instance,
+                                       uint32_t levels, pa_usec_t deadline)
+{
+    pa_context* const context = connection_.Context();
+    if (!Playable() || Pulse().stream_get_context(stream_) != context || !SameStream(format_, format))
+        return Reused::Unfit;
+    if (!connection_.Wait(context, deadline, [this] { return !park_ || !Playable(); }))
+        return Reused::NotAnswering;
+    if (!Playable())
+        return Reused::Unfit;
+    format_ = format;
+    gains_ = GainsFor(levels, format_.map);
+    callback_ = callback;
+    instance_ = instance;
+    return Reused::Yes;
+}
+
 // Server's thread: a stream that fails (server gone, sink removed) ends the
 // buffer in flight, which will never be played.
 void PulseDevice::OnStreamState()
@@ -316,13 +378,13 @@ void PulseDevice::OnStreamState()
     connection_.Signal();
 }
 
-// Server's thread: the server has room for more of the sound, as much as it
-// asks for, at the levels of now.
+// Server's thread: the server has room for more of the sound: a piece at the
+// levels of now, or more when it asks for more.
 void PulseDevice::OnWriteRequest(size_t bytes)
 {
     if (!queued_ || framesLeft_ == 0 || drain_)
         return;
-    if (Feed(bytes) != MMSYSERR_NOERROR) {
+    if (Feed(std::max(bytes, pieceBytes_)) != MMSYSERR_NOERROR) {
         Finish();
         return;
     }

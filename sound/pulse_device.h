@@ -7,9 +7,13 @@
 //
 // The device's left and right levels go into the samples as they are written
 // (sample_conversion.h); the stream's own volume is never set. A buffer is
-// written a little ahead of playback, a piece at a time as the server asks
-// for more, each piece at the levels of that moment: a level change reaches a
-// sound that is playing within about the stream's latency.
+// written a little ahead of playback, a piece of about 0.1 s at a time as the
+// server asks for more, each piece at the levels of that moment: a level
+// change reaches a sound that is playing within about 0.1 s.
+//
+// A closed device's stream can be kept for the next open of the same sink
+// and stream format, corked and emptied (Park, Reuse): making a stream costs
+// a round trip to the server, and on PipeWire tens of milliseconds.
 
 #include "mm_types.h"
 #include "pulse_connection.h"
@@ -52,6 +56,19 @@ public:
     // The levels of what is written from now on.
     void ApplyLevels(uint32_t levels);
 
+    // The device has been closed with nothing in flight: its stream is
+    // corked and emptied, so that nothing of it plays until it is reused.
+    // False when the stream cannot be kept (it has failed).
+    bool Park();
+    // Takes a parked stream up again for a device opened with these
+    // arguments, once the server has answered the parking (so that a server
+    // that stopped answering is found out here, as at any open), at most
+    // until the deadline. Unfit: it cannot serve them (another stream format,
+    // a stream that has failed since, or one of an earlier connection).
+    enum class Reused { Yes, Unfit, NotAnswering };
+    Reused Reuse(const StreamFormat& format, WaveOutCallback callback, uintptr_t instance, uint32_t levels,
+                 pa_usec_t deadline);
+
     bool Busy() const { return queued_ != nullptr; }
     const std::string& SinkName() const { return sinkName_; }
     WaveOutCallback Callback() const { return callback_; }
@@ -65,6 +82,7 @@ private:
     MMRESULT OpenFailure(bool settled) const;
     pa_mainloop_api* LoopApi() const;
     MMRESULT Feed(size_t budgetBytes);
+    MMRESULT Uncork();
     bool StartDrain();
     void Finish();
     void ClearQueue();
@@ -80,9 +98,11 @@ private:
     uintptr_t instance_;
     uintptr_t id_ = 0;  // 0 until the open has succeeded
     pa_stream* stream_ = nullptr;
-    size_t firstPieceBytes_ = 0;          // written at once when a buffer is handed over
+    size_t pieceBytes_ = 0;               // handed over at a time
     pa_usec_t grantedLatency_ = 0;        // the target buffer the server granted
     MMRESULT broken_ = MMSYSERR_NOERROR;  // why the stream can play no more
+    bool corked_ = false;                 // parked, until the next write
+    Operation park_;                      // answered when the server has corked it
 
     WAVEHDR* queued_ = nullptr;   // the buffer in flight
     const char* next_ = nullptr;  // its first byte not yet handed to the server

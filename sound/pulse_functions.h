@@ -33,6 +33,7 @@
     X(stream_begin_write)             \
     X(stream_cancel_write)            \
     X(stream_connect_playback)        \
+    X(stream_cork)                    \
     X(stream_disconnect)              \
     X(stream_drain)                   \
     X(stream_flush)                   \

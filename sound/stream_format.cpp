@@ -87,6 +87,12 @@ std::optional<StreamFormat> StreamFormatOf(const WAVEFORMATEX& format)
     return stream;
 }
 
+bool SameStream(const StreamFormat& a, const StreamFormat& b)
+{
+    return a.spec.format == b.spec.format && a.spec.rate == b.spec.rate && a.spec.channels == b.spec.channels &&
+           a.map.channels == b.map.channels && std::equal(a.map.map, a.map.map + a.map.channels, b.map.map);
+}
+
 ChannelGains GainsFor(uint32_t levels, const pa_channel_map& map)
 {
     const float left = static_cast<float>((levels & 0xFFFF) / 65535.0);

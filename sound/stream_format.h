@@ -29,6 +29,9 @@ struct StreamFormat {
 // that the device's left and right levels both apply to it.
 std::optional<StreamFormat> StreamFormatOf(const WAVEFORMATEX& format);
 
+// Whether a stream made for `a` plays sounds of format `b` as well.
+bool SameStream(const StreamFormat& a, const StreamFormat& b);
+
 // The gain of each of the stream's channels for a device's levels: left
 // level in the low 16 bits, right in the high 16 bits, each linear amplitude
 // from 0 to 0xFFFF. Channels in the middle (centre, bass) get the louder of

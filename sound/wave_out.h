@@ -21,6 +21,10 @@
 // callback must not call these functions: such calls are refused with
 // MMSYSERR_ERROR.
 //
+// A closed device's stream stays on the server, corked and empty, for the
+// next open of the same sink at the same rate and channels: a mixer lists it
+// as the program's paused stream, one a sink at most.
+//
 // A handle that names no open device gives MMSYSERR_INVALHANDLE and changes
 // nothing. waveOutGetErrorTextA gives every code a text for the user.
 
@@ -57,5 +61,7 @@ MMRESULT waveOutGetErrorTextA(MMRESULT code, char* text, uint32_t size);
 
 // Sets the left (low 16 bits) and right (high 16 bits) level, 0 to 0xFFFF
 // linear, of this program's own sound on device `deviceId`, a sound already
-// playing included. The server's own sink volume is never touched.
+// playing included (within about 0.1 s). The levels go into the samples;
+// neither the sink's volume nor the stream's is touched, so a sound server
+// that remembers streams' volumes keeps none of them.
 MMRESULT waveOutSetVolume(uint32_t deviceId, uint32_t volume);

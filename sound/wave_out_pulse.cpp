@@ -83,9 +83,16 @@ private:
     template <typename Call>
     MMRESULT WithHeader(HWAVEOUT handle, const WAVEHDR* header, uint32_t size, HeaderUse use, Call call);
     uint32_t LevelsOf(const std::string& sinkName) const;
+    std::unique_ptr<PulseDevice> OpenDevice(const Sink& sink, const StreamFormat& format, WaveOutCallback callback,
+                                            uintptr_t instance, pa_usec_t deadline, MMRESULT& result);
+    void Keep(std::unique_ptr<PulseDevice> device);
 
     PulseConnection connection_;
     std::map<uintptr_t, std::unique_ptr<PulseDevice>> devices_;
+    // The stream of the device last closed on each sink, corked, for the next
+    // open there: a warning's beeps, each opening its device anew, need no
+    // new stream each.
+    std::map<std::string, std::unique_ptr<PulseDevice>> kept_;
     // Levels by sink name, so that they stay with the sink when the server
     // restarts, and WAVE_MAPPER shares those of the default sink.
     std::map<std::string, uint32_t> levels_;
@@ -98,6 +105,7 @@ WaveOut::~WaveOut()
         return;
     PulseConnection::Lock lock(connection_);
     devices_.clear();
+    kept_.clear();
 }
 
 // A call on a handle: with no client library no device can be open.
@@ -216,8 +224,9 @@ MMRESULT WaveOut::Open(HWAVEOUT* handle, uint32_t deviceId, const WAVEFORMATEX* 
         if (!streamFormat)
             return WAVERR_BADFORMAT;
 
-        auto device = std::make_unique<PulseDevice>(connection_, sink->name, *streamFormat, reports, instance);
-        if (const MMRESULT result = device->Open(LevelsOf(sink->name), deadline))
+        MMRESULT result = MMSYSERR_NOERROR;
+        std::unique_ptr<PulseDevice> device = OpenDevice(*sink, *streamFormat, reports, instance, deadline, result);
+        if (!device)
             return result;
         id = nextId_++;
         device->Opened(id);
@@ -228,6 +237,40 @@ MMRESULT WaveOut::Open(HWAVEOUT* handle, uint32_t deviceId, const WAVEFORMATEX* 
     if (reports)
         reports(HandleOf(id), WOM_OPEN, instance, 0, 0);
     return MMSYSERR_NOERROR;
+}
+
+// The sink's kept stream when it serves this format, else a new one.
+std::unique_ptr<PulseDevice> WaveOut::OpenDevice(const Sink& sink, const StreamFormat& format,
+                                                 WaveOutCallback callback, uintptr_t instance, pa_usec_t deadline,
+                                                 MMRESULT& result)
+{
+    const auto kept = kept_.find(sink.name);
+    if (kept != kept_.end()) {
+        std::unique_ptr<PulseDevice> device = std::move(kept->second);
+        kept_.erase(kept);
+        switch (device->Reuse(format, callback, instance, LevelsOf(sink.name), deadline)) {
+        case PulseDevice::Reused::Yes:
+            return device;
+        case PulseDevice::Reused::NotAnswering:
+            result = MMSYSERR_NOTANSWERING;
+            return nullptr;
+        case PulseDevice::Reused::Unfit:
+            break;
+        }
+    }
+    auto device = std::make_unique<PulseDevice>(connection_, sink.name, format, callback, instance);
+    result = device->Open(LevelsOf(sink.name), deadline);
+    if (result != MMSYSERR_NOERROR)
+        return nullptr;
+    return device;
+}
+
+// A closed device's stream waits, corked, for the next open of its sink; the
+// one kept there before is let go.
+void WaveOut::Keep(std::unique_ptr<PulseDevice> device)
+{
+    if (device->Park())
+        kept_[device->SinkName()] = std::move(device);
 }
 
 MMRESULT WaveOut::Prepare(HWAVEOUT handle, WAVEHDR* header, uint32_t size)
@@ -280,6 +323,7 @@ MMRESULT WaveOut::Close(HWAVEOUT handle)
             return WAVERR_STILLPLAYING;
         callback = found->second->Callback();
         instance = found->second->Instance();
+        Keep(std::move(found->second));
         devices_.erase(found);
     }
     if (callback)

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,19 +36,13 @@ std::vector<std::string> Entries(const ComboBox* list)
     return entries;
 }
 
-// The sounds playing on the server, as the server lists them.
-int SoundsOnTheServer()
-{
-    const std::string list = soundtest::ToolOutput({"pactl", "list", "short", "sink-inputs"});
-    return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
-}
-
-// Waits, bounded and generously, until the server lists `count` sounds.
+// Waits, bounded and generously, until the server lists `count` sounds
+// playing (the program keeps a closed device's stream corked, not playing).
 bool ServerListsSounds(int count)
 {
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        if (SoundsOnTheServer() == count)
+        if (soundtest::UncorkedSoundsOnTheServer() == count)
             return true;
         QTest::qWait(50);
     }
@@ -100,7 +93,7 @@ TEST(Closing, CentresEveryDeviceAndStopsTheSound)
         GlobalModule::StartSample = 0;
         GlobalModule::EndSample = GlobalModule::SampleCount;
         GlobalModule::PlayWave(0);
-        soundsBefore = ServerListsSounds(1) ? 1 : SoundsOnTheServer();
+        soundsBefore = ServerListsSounds(1) ? 1 : soundtest::UncorkedSoundsOnTheServer();
 
         driver.Window()->close();
     });

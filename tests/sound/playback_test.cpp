@@ -4,7 +4,6 @@
 #include "test_hooks.h"
 
 #include <cmath>
-#include <numeric>
 
 namespace soundtest {
 namespace {
@@ -98,26 +97,11 @@ TEST_P(FormatBalanceTest, PlaysTheToneAtTheDevicesLevels)
     ASSERT_TRUE(WaitUntilDone());
     RecordFor(200ms);
 
-    const std::vector<Window> all = Windows(front->Samples());
-    const double loudest = Loudest(all);
-    std::vector<Window> steady;
-    for (const Window& w : all) {
-        if (w.left > 0.9 * loudest)
-            steady.push_back(w);
-    }
-    ASSERT_GE(steady.size(), 90u) << "less than 0.9 s of steady tone";
-    const auto mean = [&](auto field) {
-        return std::accumulate(steady.begin(), steady.end(), 0.0,
-                               [&](double sum, const Window& w) { return sum + field(w); }) /
-               static_cast<double>(steady.size());
-    };
-    const double left = mean([](const Window& w) { return w.left; });
-    const double right = mean([](const Window& w) { return w.right; });
-    const double crossings = mean([](const Window& w) { return double(w.leftCrossings); });
-
-    EXPECT_NEAR(left, 0.5 * 32767 / std::sqrt(2.0), 0.05 * 11585);
-    EXPECT_NEAR(right / left, 34078.0 / 65535.0, 0.01 * 34078.0 / 65535.0);
-    EXPECT_NEAR(crossings, 10, 0.5);  // 1000 Hz in 10 ms windows
+    const SteadyTone tone = Steady(Windows(front->Samples()));
+    ASSERT_GE(tone.windows, 90u) << "less than 0.9 s of steady tone";
+    EXPECT_NEAR(tone.left, 0.5 * 32767 / std::sqrt(2.0), 0.05 * 11585);
+    EXPECT_NEAR(tone.right / tone.left, 34078.0 / 65535.0, 0.01 * 34078.0 / 65535.0);
+    EXPECT_NEAR(tone.crossings, 10, 0.5);  // 1000 Hz in 10 ms windows
 }
 
 INSTANTIATE_TEST_SUITE_P(

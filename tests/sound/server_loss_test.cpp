@@ -134,9 +134,11 @@ TEST_F(ServerLossTest, FrozenServerCostsEachCallABoundedWaitAndPlaysAgainOnceItA
     EXPECT_EQ(Request(tone, 1), Messages{});
     EXPECT_TRUE(WaitForSound(*rear, 300ms, thawed));
 
-    // Nothing of the requests that got no answer stays on the server.
+    // Nothing of the requests that got no answer stays on the server: what
+    // is left is at most one corked stream a sink, kept for the next sound.
     StopSound();
-    EXPECT_TRUE(Eventually([] { return SoundsOnTheServer() == 0; })) << SoundsOnTheServer() << " sounds left";
+    EXPECT_TRUE(Eventually([] { return UncorkedSoundsOnTheServer() == 0 && SoundsOnTheServer() <= 2; }))
+        << SoundsOnTheServer() << " sounds left, " << UncorkedSoundsOnTheServer() << " of them not corked";
 }
 
 // A sound card unplugged while its sound plays: the sound ends, a request for
@@ -156,6 +158,33 @@ TEST_F(ServerLossTest, SinkRemovedMidSoundEndsItAndAnotherDevicePlays)
     const size_t before = front->Frames();
     EXPECT_EQ(Request(tone, 0), Messages{});
     EXPECT_TRUE(WaitForSound(*front, 300ms, before));
+}
+
+// A sound card unplugged while no sound plays on it, its stream kept for the
+// next sound: a request for it says there is none, and once the card is back
+// it plays there again.
+TEST_F(ServerLossTest, SinkRemovedWhileItsStreamWaitsPlaysAgainOnceItIsBack)
+{
+    const std::string tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(300ms)));
+    PlayFile(tone, 1);
+    ASSERT_TRUE(WaitUntilDone());
+    StopSound();
+    rear.reset();
+    const int streams = SoundsOnTheServer();
+
+    ASSERT_TRUE(RemoveSink("rear"));
+    // PipeWire tells its clients of the removal a moment after the removal
+    // is done: the program learns of it from the server, as of any change.
+    ASSERT_TRUE(Eventually([] { return waveOutGetNumDevs() == 1; }));
+    EXPECT_EQ(Request(tone, 1), Messages{"There is no sound device with this number"});
+    EXPECT_TRUE(Eventually([&] { return SoundsOnTheServer() == streams - 1; })) << "the kept stream outlived its sink";
+
+    ASSERT_TRUE(AddSink("rear", "Rear speakers"));
+    ASSERT_TRUE(Eventually([] { return waveOutGetNumDevs() == 2; }));
+    rear = std::make_unique<MonitorRecorder>("rear");
+    ASSERT_TRUE(rear->WaitForFrames(kRecordRate / 2, kPatience));
+    EXPECT_EQ(Request(tone, 1), Messages{});
+    EXPECT_TRUE(WaitForSound(*rear, 250ms));
 }
 
 }  // namespace

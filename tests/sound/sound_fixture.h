@@ -176,6 +176,36 @@ protected:
         return loudest;
     }
 
+    // A steady tone as heard: the windows whose left channel is within 10 %
+    // of the loudest, and their mean RMS levels and left zero crossings.
+    struct SteadyTone {
+        size_t windows = 0;
+        double left = 0;
+        double right = 0;
+        double crossings = 0;
+    };
+
+    static SteadyTone Steady(const std::vector<Window>& all)
+    {
+        const double loudest = Loudest(all);
+        SteadyTone tone;
+        for (const Window& w : all) {
+            if (w.left <= 0.9 * loudest)
+                continue;
+            ++tone.windows;
+            tone.left += w.left;
+            tone.right += w.right;
+            tone.crossings += w.leftCrossings;
+        }
+        if (tone.windows > 0) {
+            const auto n = static_cast<double>(tone.windows);
+            tone.left /= n;
+            tone.right /= n;
+            tone.crossings /= n;
+        }
+        return tone;
+    }
+
     std::unique_ptr<MonitorRecorder> front;
     std::unique_ptr<MonitorRecorder> rear;
 };

@@ -171,6 +171,17 @@ int SoundsOnTheServer()
     return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
 }
 
+int UncorkedSoundsOnTheServer()
+{
+    // The JSON listing, whose words are not translated.
+    const std::string list = ToolOutput({"pactl", "--format=json", "list", "sink-inputs"});
+    const std::string uncorked = "\"corked\":false";
+    int count = 0;
+    for (size_t at = list.find(uncorked); at != std::string::npos; at = list.find(uncorked, at + 1))
+        ++count;
+    return count;
+}
+
 bool AddSink(const std::string& sink, const std::string& description)
 {
     return RunTool({"pactl", "load-module", "module-null-sink", "sink_name=" + sink,

@@ -42,6 +42,9 @@ void ThawServer();
 bool RemoveSink(const std::string& sink);
 // The number of sounds (sink inputs) the server lists, of any program.
 int SoundsOnTheServer();
+// Of those, the ones not corked (paused): the program keeps the stream of a
+// closed device corked for its next sound.
+int UncorkedSoundsOnTheServer();
 
 // Adds a virtual sink as the private server has them; false on failure.
 bool AddSink(const std::string& sink, const std::string& description);
