@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -127,31 +128,50 @@ TEST_F(WindowAtStart, FocusStartsOnTheDrawingAreaAndTabFollowsTheDesignedOrder)
     }
 }
 
-TEST_F(WindowAtStart, SoundCardFrameShowsItsTitleAboveAnOutline)
+// The frame's etched border: its top line runs through the caption's line of
+// text, clearly darker than the window, and is left out where the caption
+// stands.
+TEST_F(WindowAtStart, SoundCardFrameLineIsInterruptedByItsCaption)
 {
-    const QImage image = driver.Find<QGroupBox>("Frame1")->grab().toImage();
-    const int middle = image.height() * 2 / 3;
-    // Left of the lists' captions: the outline, darker than the inside.
-    EXPECT_LT(image.pixelColor(1, middle).lightness() + 10, image.pixelColor(4, middle).lightness());
-    // The title's letters, above the first list's caption, end before the
-    // outline begins.
+    auto* frame = driver.Find<QGroupBox>("Frame1");
+    // As the window shows it, on the window's background.
+    const QImage image = form.grab(frame->geometry()).toImage();
+    const double ratio = image.devicePixelRatio();
+    const auto at = [&](int x, int y) {
+        return image.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio)).lightness();
+    };
+    const int window = at(4, frame->height() * 2 / 3);
     const int firstCaption = driver.Find<QLabel>("Label10")->y();
-    int titleBottom = -1;
+
+    // The caption's letters, above the first list's caption.
+    int inkLeft = frame->width(), inkRight = -1, inkTop = -1, inkBottom = -1;
     for (int y = 0; y < firstCaption; ++y) {
-        for (int x = 4; x < 100; ++x) {
-            if (image.pixelColor(x, y).lightness() < 100)
-                titleBottom = y;
+        for (int x = 4; x < frame->width() / 2; ++x) {
+            if (at(x, y) < 100) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+                inkTop = inkTop < 0 ? y : inkTop;
+                inkBottom = y;
+            }
         }
     }
-    // Right of the lists, going down: the first dark row is the outline's.
-    const int inside = image.pixelColor(4, middle).lightness();
-    int outlineTop = -1;
-    for (int y = 0; y < middle && outlineTop < 0; ++y) {
-        if (image.pixelColor(image.width() - 4, y).lightness() + 10 < inside)
-            outlineTop = y;
+    ASSERT_GE(inkTop, 0) << "no caption";
+
+    // The top line, found going down right of the caption.
+    const int lineX = frame->width() - 12;
+    int lineY = -1;
+    for (int y = 0; y < firstCaption && lineY < 0; ++y) {
+        if (at(lineX, y) + 50 < window)
+            lineY = y;
     }
-    EXPECT_GT(titleBottom, 0) << "no title";
-    EXPECT_GT(outlineTop, titleBottom);
+    ASSERT_GE(lineY, 0) << "no line darker than the window";
+    EXPECT_GT(lineY, inkTop) << "the line runs through the caption";
+    EXPECT_LT(lineY, inkBottom) << "the line runs through the caption";
+    EXPECT_LT(at(2, lineY) + 50, window) << "the line left of the caption";
+    EXPECT_GE(at(inkLeft - 2, lineY) + 10, window) << "left out just before the caption";
+    EXPECT_GE(at(inkRight + 2, lineY) + 10, window) << "left out just after the caption";
+    // The left edge, down beside the lists' captions.
+    EXPECT_LT(at(0, frame->height() * 2 / 3) + 50, window);
 }
 
 TEST_F(WindowAtStart, ReadoutsAreEmptyAndNoListHasASelectionWithoutEntries)
