@@ -51,13 +51,16 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
     return label;
 }
 
-// A readout: sunken, on the window background, text centred.
+// A readout: sunken, on the window background, text centred across its
+// box and at the top, level with the captions beside it.
 QLabel* MakeReadout(QWidget* parent, const char* name)
 {
     auto* label = new Readout(parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // QLabel would set a framed text off the top by half an "x".
+    label->setIndent(0);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     SetBackColor(label, Colours::kWindowBackground);
     return label;

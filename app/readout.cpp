@@ -22,17 +22,17 @@ Readout::Readout(QWidget* parent) : QLabel(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-// Only a plain, centred text without buddy on an opaque background is shown
-// from an image; QLabel indents a text aligned to an edge of its frame. At
-// a fractional device pixel ratio the box's edges fall between device
-// pixels, and QLabel paints it itself.
+// Only a plain text without buddy on an opaque background is shown from an
+// image, centred or without indent: QLabel indents a text aligned to an edge
+// of its frame unless told otherwise. At a fractional device pixel ratio the
+// box's edges fall between device pixels, and QLabel paints it itself.
 bool Readout::Plain() const
 {
     constexpr Qt::Alignment kEdges = Qt::AlignLeft | Qt::AlignRight | Qt::AlignTop | Qt::AlignBottom;
     const qreal ratio = devicePixelRatioF();
-    return textFormat() == Qt::PlainText && !wordWrap() && pixmap().isNull() && !(alignment() & kEdges) &&
-           !buddy() && autoFillBackground() && palette().brush(backgroundRole()).isOpaque() &&
-           ratio == std::floor(ratio);
+    return textFormat() == Qt::PlainText && !wordWrap() && pixmap().isNull() &&
+           (indent() == 0 || !(alignment() & kEdges)) && !buddy() && autoFillBackground() &&
+           palette().brush(backgroundRole()).isOpaque() && ratio == std::floor(ratio);
 }
 
 // The inside of the frame for the current text, painted as QLabel paints a

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -180,6 +181,49 @@ TEST_F(WindowAtStart, ReadoutsAreEmptyAndNoListHasASelectionWithoutEntries)
         EXPECT_TRUE(driver.Find<QLabel>(name)->text().isEmpty()) << name;
     EXPECT_EQ(driver.Find<ComboBox>("Combo1")->ListCount(), 0);
     EXPECT_EQ(driver.Find<ComboBox>("Combo1")->ListIndex(), -1);
+}
+
+// The rows of a label's box, as the window shows it, that hold dark ink:
+// the first and the last; -1 for none.
+std::pair<int, int> InkRows(QWidget& form, QWidget* label)
+{
+    const QImage image = form.grab(label->geometry()).toImage();
+    const double ratio = image.devicePixelRatio();
+    const int frame = static_cast<int>(std::ceil(2 * ratio));  // the readouts' sunken edges left out
+    std::pair rows{-1, -1};
+    for (int y = frame; y < image.height() - frame; ++y) {
+        for (int x = frame; x < image.width() - frame; ++x) {
+            if (image.pixelColor(x, y).lightness() < 100) {
+                rows.first = rows.first < 0 ? y : rows.first;
+                rows.second = y;
+            }
+        }
+    }
+    return rows;
+}
+
+// Each readout beside its caption, once a position has filled them: its
+// text is centred across its box and at the top, level with the caption's
+// (the readout's sunken edge sets it off by its width).
+TEST_F(WindowAtStart, ReadoutTextsStandAtTheTopLevelWithTheirCaptions)
+{
+    driver.Click(driver.AtPicture(2262, 780));
+    const std::pair<const char*, const char*> rows[] = {
+        {"DistanceLabel", "Label1"}, {"BalanceLabel", "Label8"}, {"PanLabel", "Label7"}};
+    const double ratio = form.devicePixelRatioF();
+    for (const auto& [readoutName, captionName] : rows) {
+        SCOPED_TRACE(readoutName);
+        auto* readout = driver.Find<QLabel>(readoutName);
+        auto* caption = driver.Find<QLabel>(captionName);
+        ASSERT_FALSE(readout->text().isEmpty());
+        ASSERT_EQ(readout->y(), caption->y());
+        const int readoutTop = InkRows(form, readout).first;
+        const int captionTop = InkRows(form, caption).first;
+        ASSERT_GE(readoutTop, 0);
+        ASSERT_GE(captionTop, 0);
+        EXPECT_GE(readoutTop, captionTop);
+        EXPECT_LE(readoutTop, captionTop + readout->frameWidth() * ratio);
+    }
 }
 
 // ---- The scene ---------------------------------------------------------------

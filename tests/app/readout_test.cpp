@@ -18,12 +18,14 @@ namespace {
 const QColor kWhite(255, 255, 255);
 const QColor kAlarm(255, 192, 192);
 
-// A label set up as the window sets up its readouts: plain text centred in
-// a sunken panel of 41 by 17 pixels, on a background of its own.
+// A label set up as the window sets up its readouts: plain text centred
+// across a sunken panel of 41 by 17 pixels and at its top, on a background of
+// its own.
 void LikeAReadout(QLabel& label, const QString& text, const QColor& back)
 {
     label.setTextFormat(Qt::PlainText);
-    label.setAlignment(Qt::AlignCenter);
+    label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label.setIndent(0);
     label.setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label.setFixedSize(41, 17);
     QPalette palette = label.palette();
