@@ -2,8 +2,9 @@
 
 // The window's open-file dialog: its properties are set one by one, then
 // writing 1 to Action shows Qt's own file dialog (the same on every desktop)
-// modally and returns when the user has closed it. The dialog opens one
-// existing file and hands back its full path in FileName.
+// modally, centred over the owner's window, and returns when the user has
+// closed it. The dialog opens one existing file and hands back its full path
+// in FileName.
 //
 // Runs on the window's event thread. While the dialog is open the event loop
 // keeps serving the program's other events, timer ticks included.
