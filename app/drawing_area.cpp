@@ -5,6 +5,8 @@
 #include "scene.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -329,4 +331,31 @@ void DrawingArea::mouseMoveEvent(QMouseEvent* event)
 void DrawingArea::mouseReleaseEvent(QMouseEvent* event)
 {
     Emit(&DrawingArea::MouseUp, ButtonCode(event->button()), event);
+}
+
+void DrawingArea::keyPressEvent(QKeyEvent* event)
+{
+    float right = 0;
+    float down = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: right = -1; break;
+    case Qt::Key_Right: right = 1; break;
+    case Qt::Key_Up: down = -1; break;
+    case Qt::Key_Down: down = 1; break;
+    default: break;
+    }
+    // Ctrl and Alt with an arrow are left to the desktop; a drag in progress
+    // owns the obstacle.
+    const Qt::KeyboardModifiers other = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if ((right == 0 && down == 0) || other != Qt::NoModifier || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    // Logical pixels a press.
+    static constexpr float kStep = 1;
+    static constexpr float kStepWithShift = 10;
+    const float pixels = (event->modifiers() & Qt::ShiftModifier) ? kStepWithShift : kStep;
+    const auto step = pixels * static_cast<float>(Desktop::kTwipsPerPixel);
+    const auto half = static_cast<float>(Scene::kObstacleSize / 2);
+    emit ArrowKey(ShiftCode(event->modifiers()), ballLeft_ + half + right * step, ballTop_ + half + down * step);
 }

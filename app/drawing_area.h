@@ -42,6 +42,10 @@ signals:
     void MouseDown(int16_t Button, int16_t Shift, float X, float Y);
     void MouseMove(int16_t Button, int16_t Shift, float X, float Y);
     void MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    // An arrow key pressed while the area has the focus and no mouse button
+    // is held: X, Y is the obstacle's centre moved by one logical pixel in
+    // the key's direction, ten with Shift.
+    void ArrowKey(int16_t Shift, float X, float Y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,6 +54,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     qreal Ratio() const;

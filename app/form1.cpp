@@ -181,6 +181,7 @@ void Form1::CreateControls()
     connect(Picture1, &DrawingArea::MouseDown, this, &Form1::Picture1_MouseDown);
     connect(Picture1, &DrawingArea::MouseMove, this, &Form1::Picture1_MouseMove);
     connect(Picture1, &DrawingArea::MouseUp, this, &Form1::Picture1_MouseUp);
+    connect(Picture1, &DrawingArea::ArrowKey, this, &Form1::Picture1_ArrowKey);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
@@ -544,6 +545,16 @@ void Form1::Picture1_MouseUp(int16_t Button, int16_t /*Shift*/, float X, float Y
     if (!Yield())
         return;
     Yield();
+}
+
+void Form1::Picture1_ArrowKey(int16_t Shift, float X, float Y)
+{
+    static constexpr int16_t kLeftButton = 1;
+    Picture1_MouseMove(kLeftButton, Shift, X, Y);
+    // A window closed while the move yielded ends the key's handling too.
+    if (unloaded_)
+        return;
+    Picture1_MouseUp(kLeftButton, Shift, X, Y);
 }
 
 bool Form1::ShowObstacle(float X, float Y)

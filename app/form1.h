@@ -84,6 +84,9 @@ private:
     void Picture1_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
     void Picture1_MouseMove(int16_t Button, int16_t Shift, float X, float Y);
     void Picture1_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    // An arrow key moves the obstacle to X, Y as one move of a drag that the
+    // release of the button then ends.
+    void Picture1_ArrowKey(int16_t Shift, float X, float Y);
     // Steps 1 to 7 of ShowObstacle; false when the position is refused.
     bool ShowObstacle(float X, float Y);
     // Steps 1 to 5: distance, refusal, marker, distance and balance readouts.
