@@ -1,9 +1,11 @@
 #include "drawing_area.h"
 
+#include "accessible_drawing_area.h"
 #include "colours.h"
 #include "desktop.h"
 #include "scene.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -58,6 +60,17 @@ DrawingArea::DrawingArea(QWidget* parent) : QFrame(parent), ballFill_(Scene::Fin
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool accessible = (QAccessible::installFactory(AccessibleDrawingArea), true);
+    Q_UNUSED(accessible);
+}
+
+void DrawingArea::SetPositionDescription(const QString& description)
+{
+    if (description == positionDescription_)
+        return;
+    positionDescription_ = description;
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 uint32_t DrawingArea::Shape17BackColor() const

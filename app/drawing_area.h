@@ -11,6 +11,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,11 @@ public:
 
     // The size of the area inside the frame, in logical pixels.
     QSize ClientSize() const { return contentsRect().size(); }
+
+    // The obstacle's position in words, for assistive technology; a change
+    // is announced to it.
+    const QString& PositionDescription() const { return positionDescription_; }
+    void SetPositionDescription(const QString& description);
 
 signals:
     // Button: 1 left, 2 right, 4 middle; for a move the sum of the buttons
@@ -81,6 +87,7 @@ private:
     std::vector<QRgb> obstacleMask_;  // what each pixel of the box is XOR-ed with
     int obstacleSide_ = 0;
 
+    QString positionDescription_;
     float ballLeft_ = 0;
     float ballTop_ = 0;
     uint32_t ballFill_;

@@ -82,6 +82,18 @@ ComboBox* MakeCombo(QWidget* parent, const char* name, ComboBox::Kind kind)
     return combo;
 }
 
+// For assistive technology a list is labelled by its caption, which a
+// screen reader reads with it; the caption's words are also the name that
+// Qt gives the list while it shows no text.
+void LabelWith(QWidget* list, QLabel* caption)
+{
+    caption->setBuddy(list);
+    QString name = caption->text();
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    list->setAccessibleName(name);
+}
+
 // A device list entry: the device number with a leading space, " - " and
 // the name up to its NUL within the record's 32 bytes.
 QString DeviceEntry(int32_t device, const WAVEOUTCAPSA& caps)
@@ -138,6 +150,7 @@ void Form1::CreateControls()
 
     Picture1 = new DrawingArea(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAccessibleName(QStringLiteral("Obstacle position"));
     Place(Picture1, 120, 600, 4692, 6492);
 
     Label1 = MakeLabel(this, "Label1", "Distance from obstacle :");
@@ -163,6 +176,9 @@ void Form1::CreateControls()
         readout->setFixedSize(readout->size());
 
     CreateFrame1();
+    LabelWith(Combo1, Label2);
+    LabelWith(Combo3, Label10);
+    LabelWith(Combo4, Label11);
 
     // Present for the device list and the test sound, never shown.
     Combo2 = MakeCombo(this, "Combo2", ComboBox::Kind::Editable);
@@ -332,6 +348,19 @@ void Form1::SetTimer1Enabled(bool enabled)
 void Form1::SetPanCaption(const std::string& caption)
 {
     PanLabel->setText(QString::fromStdString(caption));
+    DescribePosition();
+}
+
+void Form1::DescribePosition()
+{
+    QStringList words;
+    if (!DistanceLabel->text().isEmpty())
+        words << DistanceLabel->text() + QStringLiteral(" mm");
+    if (!BalanceLabel->text().isEmpty())
+        words << QStringLiteral("balance ") + BalanceLabel->text();
+    if (!PanLabel->text().isEmpty())
+        words << PanLabel->text();
+    Picture1->SetPositionDescription(words.join(QStringLiteral(", ")));
 }
 
 void Form1::SetDistanceBackColor(uint32_t stored)
@@ -584,6 +613,7 @@ bool Form1::ShowObstaclePosition(float X, float Y)
     // 5. Rounded down after adding a half.
     const double percent = std::floor(Zone.LeftRightBalance * 100 + 0.5);
     BalanceLabel->setText(Desktop::FormatNumber(percent) + QLatin1Char('%'));
+    DescribePosition();
     return true;
 }
 

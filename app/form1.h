@@ -94,6 +94,8 @@ private:
     // Steps 6 and 7: zone readout, device, balance; also run by the warning
     // tick for an obstacle in front or behind.
     void ShowObstacleZone();
+    // The readouts' texts in words, for assistive technology.
+    void DescribePosition();
 
     void Command1_Click();
     void Command2_Click();
