@@ -10,15 +10,12 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <vector>
+#include <optional>
 
 using GlobalModule::DeviceID;
 
@@ -94,6 +91,14 @@ void LabelWith(QWidget* list, QLabel* caption)
     list->setAccessibleName(name);
 }
 
+// The desktop's font at another size.
+QFont DesktopFontOfSize(double points)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(points);
+    return font;
+}
+
 // A device list entry: the device number with a leading space, " - " and
 // the name up to its NUL within the record's 32 bytes.
 QString DeviceEntry(int32_t device, const WAVEOUTCAPSA& caps)
@@ -118,7 +123,7 @@ Form1::Form1()
 
     // The controls are made in the font that the layout is likely to fit,
     // so that no caption is laid out in a font that is then not shown.
-    setFont(FontInSteps(LikelyStep()));
+    setFont(DesktopFontOfSize(LikelyFontSize(QApplication::font().pointSizeF())));
     CreateControls();
     SetFocusOrder();
     FitFont();
@@ -229,89 +234,36 @@ void Form1::SetFocusOrder()
     QWidget::setTabOrder(Combo4, Combo3);
 }
 
-// The layout's boxes were made for a narrow desktop font; the desktop's own
-// font is taken smaller, in steps of half a point, down to the largest size
-// at which every caption fits its box, but no further than the first step at
-// or below 6 points. The search starts from the window's font, a likely
-// size, and measures one size either side of the answer.
 void Form1::FitFont()
 {
-    static constexpr int kButtonMargin = 6;
-    static constexpr int kFrameTitleMargin = 12;
-    const Scene::Object* areaCaption = Scene::Find("Label5");
-    const int areaWidth = Desktop::TwipsToPixels(areaCaption->width);
-
-    // Every caption with the room that its box gives it. Once all have fitted
-    // at one size, those with the least room to spare are tried first, so
-    // that a size too large shows at its first caption.
-    struct Caption {
-        QString text;
-        int width;
-        int height;  // 0: the box's height is not the text's
-        double used = 0;  // the share of the width taken at the last size
+    // One set of metrics for each size tried.
+    std::optional<QFontMetrics> metrics;
+    double measured = 0;
+    const auto measure = [&](const QString& text, double points) {
+        if (!metrics || points != measured) {
+            metrics.emplace(DesktopFontOfSize(points));
+            measured = points;
+        }
+        return TextExtent{metrics->horizontalAdvance(text), metrics->height()};
     };
-    std::vector<Caption> captions;
-    for (const QLabel* label : findChildren<QLabel*>())
-        captions.push_back({label->text(), label->contentsRect().width(), label->height()});
-    for (const QPushButton* button : findChildren<QPushButton*>())
-        captions.push_back({button->text(), button->width() - kButtonMargin, 0});
-    captions.push_back({Frame1->title(), Frame1->width() - kFrameTitleMargin, 0});
-    captions.push_back({QString::fromUtf8(areaCaption->caption), areaWidth, 0});
-    bool tightestFirst = false;
-
-    const auto fits = [&](const QFont& font) {
-        const QFontMetrics metrics(font);
-        for (Caption& caption : captions) {
-            const int needed = metrics.horizontalAdvance(caption.text);
-            if (needed > caption.width || (caption.height > 0 && metrics.height() > caption.height))
-                return false;
-            caption.used = caption.width > 0 ? static_cast<double>(needed) / caption.width : 0;
-        }
-        if (!tightestFirst) {
-            std::stable_sort(captions.begin(), captions.end(),
-                             [](const Caption& a, const Caption& b) { return a.used > b.used; });
-            tightestFirst = true;
-        }
-        return true;
-    };
-
-    const int lowest = LowestStep();
-    int steps = std::clamp(StepsDown(font()), 0, lowest);
-    if (fits(FontInSteps(steps))) {
-        while (steps > 0 && fits(FontInSteps(steps - 1)))
-            --steps;
-    } else {
-        while (steps < lowest && !fits(FontInSteps(++steps))) {
-        }
-    }
-    const QFont fitted = FontInSteps(steps);
+    const QFont fitted = DesktopFontOfSize(FitFontSize(QApplication::font().pointSizeF(), CaptionBoxes(), measure));
     if (fitted != font())
         setFont(fitted);
 }
 
-// The desktop's font, `steps` half points smaller.
-QFont Form1::FontInSteps(int steps)
+// Every caption with the room that its box gives it.
+std::vector<CaptionBox> Form1::CaptionBoxes() const
 {
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() - steps * kFontStep);
-    return font;
-}
-
-int Form1::StepsDown(const QFont& font)
-{
-    return static_cast<int>(std::lround((QApplication::font().pointSizeF() - font.pointSizeF()) / kFontStep));
-}
-
-int Form1::LikelyStep()
-{
-    const double points = QApplication::font().pointSizeF();
-    return std::clamp(static_cast<int>(std::lround(points * (1 - kLikelyShare) / kFontStep)), 0, LowestStep());
-}
-
-// The first step at or below the smallest size: the search goes no further.
-int Form1::LowestStep()
-{
-    return std::max(0, static_cast<int>(std::ceil((QApplication::font().pointSizeF() - kSmallestPoints) / kFontStep)));
+    static constexpr int kButtonMargin = 6;
+    std::vector<CaptionBox> captions;
+    for (const QLabel* label : findChildren<QLabel*>())
+        captions.push_back({label->text(), label->contentsRect().width(), label->height()});
+    for (const QPushButton* button : findChildren<QPushButton*>())
+        captions.push_back({button->text(), button->width() - kButtonMargin, 0});
+    captions.push_back({Frame1->title(), Frame1->CaptionRoom(), 0});
+    const Scene::Object* areaCaption = Scene::Find("Label5");
+    captions.push_back({QString::fromUtf8(areaCaption->caption), Desktop::TwipsToPixels(areaCaption->width), 0});
+    return captions;
 }
 
 void Form1::Start()

@@ -9,6 +9,7 @@
 
 #include "combo_box.h"
 #include "drawing_area.h"
+#include "font_fit.h"
 #include "get_distance.h"
 #include "global_module.h"
 #include "interval_timer.h"
@@ -19,8 +20,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-class QGroupBox;
+class GroupFrame;
 class QLabel;
 class QPushButton;
 
@@ -58,18 +60,10 @@ private:
     void CreateControls();
     void CreateFrame1();
     void SetFocusOrder();
+    // The window's font: the desktop's, at the largest size of those that
+    // font_fit.h offers at which every caption fits its box.
     void FitFont();
-    // The font sizes FitFont chooses from: the desktop's, then half a point
-    // smaller each step, down to the first step at or below 6 points. The
-    // layout's boxes were drawn for a font about four fifths the size of the
-    // usual desktop font: the likely step is the one nearest to that.
-    static constexpr double kFontStep = 0.5;
-    static constexpr double kSmallestPoints = 6.0;
-    static constexpr double kLikelyShare = 0.8;
-    static QFont FontInSteps(int steps);
-    static int StepsDown(const QFont& font);
-    static int LowestStep();
-    static int LikelyStep();
+    std::vector<CaptionBox> CaptionBoxes() const;
 
     // Lets queued events run; false once the window has been closed, and the
     // handler that yielded then ends at once, touching neither the window
@@ -129,7 +123,7 @@ private:
     QLabel* BalanceLabel = nullptr;
     QLabel* Label7 = nullptr;
     QLabel* PanLabel = nullptr;
-    QGroupBox* Frame1 = nullptr;
+    GroupFrame* Frame1 = nullptr;
     QLabel* Label10 = nullptr;
     ComboBox* Combo3 = nullptr;
     QLabel* Label11 = nullptr;

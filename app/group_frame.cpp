@@ -22,8 +22,13 @@ QRect GroupFrame::CaptionBox() const
     if (title().isEmpty())
         return {};
     const QFontMetrics metrics = fontMetrics();
-    const int width = metrics.horizontalAdvance(title()) + 2 * kCaptionGap;
-    return QRect(kCaptionIndent, 0, std::min(width, this->width() - 2 * kCaptionIndent), metrics.height());
+    const int width = std::min(metrics.horizontalAdvance(title()), CaptionRoom()) + 2 * kCaptionGap;
+    return QRect(kCaptionIndent, 0, width, metrics.height());
+}
+
+int GroupFrame::CaptionRoom() const
+{
+    return width() - 2 * kCaptionIndent - 2 * kCaptionGap;
 }
 
 void GroupFrame::paintEvent(QPaintEvent*)

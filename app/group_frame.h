@@ -17,6 +17,8 @@ public:
     // Where the caption is drawn, in the frame's pixels; the top line is
     // left out there.
     QRect CaptionBox() const;
+    // The widest caption text that the frame has room for.
+    int CaptionRoom() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -115,6 +115,20 @@ TEST_F(WindowAtStart, EveryControlHasItsKindBoxTextAndVisibilityAlsoAfterTheWind
     }
 }
 
+// The window's font is one in which every caption fits its box whole.
+TEST_F(WindowAtStart, EveryCaptionFitsItsBoxInTheWindowsFont)
+{
+    for (const ControlRow& row : kControls) {
+        if (!row.text || !*row.text || row.kind == Kind::Frame)
+            continue;
+        auto* control = driver.Find<QWidget>(row.name);
+        const int needed = control->fontMetrics().horizontalAdvance(QString::fromUtf8(row.text));
+        EXPECT_LE(needed, control->contentsRect().width()) << row.name;
+        EXPECT_LE(control->fontMetrics().height(), control->height()) << row.name;
+    }
+    EXPECT_LE(form.font().pointSizeF(), QApplication::font().pointSizeF());
+}
+
 TEST_F(WindowAtStart, FocusStartsOnTheDrawingAreaAndTabFollowsTheDesignedOrder)
 {
     const char* const order[] = {"Command1", "Combo1", "Command2", "Combo4", "Combo3", "Picture1"};
