@@ -34,24 +34,20 @@ public:
     explicit OpenFileDialog(QWidget* owner) : owner_(owner) {}
 
     // The dialog's title; empty gives Qt's own.
-    const QString& DialogTitle() const { return title_; }
     void SetDialogTitle(const QString& title) { title_ = title; }
 
     // Pairs of a description and its patterns, every part separated from the
     // next by '|' ("Sounds|*.wav;*.aif"); the list shows the descriptions,
     // and names match the patterns without regard to case. Empty: all files.
-    const QString& Filter() const { return filter_; }
     void SetFilter(const QString& filter) { filter_ = filter; }
 
     // The pair chosen when the dialog opens, counted from 1; a value that
     // names no pair chooses the first.
-    int16_t FilterIndex() const { return filterIndex_; }
     void SetFilterIndex(int16_t index) { filterIndex_ = index; }
 
-    // Option bits. None is defined: the dialog always opens one existing
-    // file. The value is kept for the caller.
-    int32_t Flags() const { return flags_; }
-    void SetFlags(int32_t flags) { flags_ = flags; }
+    // Option bits. None is defined: the dialog opens one existing file,
+    // whatever they are.
+    void SetFlags(int32_t /*flags*/) {}
 
     // Before the dialog, the text of its file-name box, a pattern or a name;
     // after a choice, the chosen file's full path. A cancel leaves it alone.
@@ -59,7 +55,6 @@ public:
     void SetFileName(const QString& name) { fileName_ = name; }
 
     // True: closing the dialog without a choice is the error Cancelled.
-    bool CancelError() const { return cancelError_; }
     void SetCancelError(bool raise) { cancelError_ = raise; }
 
     // Writing 1 shows the dialog and returns when the user has closed it.
@@ -70,7 +65,6 @@ private:
     QString title_;
     QString filter_;
     int16_t filterIndex_ = 0;
-    int32_t flags_ = 0;
     QString fileName_;
     bool cancelError_ = false;
 };
