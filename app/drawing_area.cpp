@@ -6,7 +6,6 @@
 #include "scene.h"
 
 #include <QAccessible>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -127,33 +125,14 @@ void DrawingArea::Rebuild()
         painter.setFont(font());
         Scene::Paint(painter, Scene::kObjectCount, kBelowTop, palette());
     }
-    // The objects above the obstacle take a band of rows: their boxes, with
-    // a line of text and the widest border to spare above and below.
-    double bandTop = std::numeric_limits<double>::infinity();
-    double bandBottom = -bandTop;
-    int widest = 0;
-    for (int stack = kAboveBottom; stack >= 1; --stack) {
-        const Scene::Object& object = Scene::Objects()[static_cast<std::size_t>(stack - 1)];
-        const bool line = object.kind == Scene::Kind::Line;
-        bandTop = std::min(bandTop, line ? std::min(object.top, object.height) : object.top);
-        bandBottom = std::max(bandBottom, line ? std::max(object.top, object.height) : object.top + object.height);
-        widest = std::max(widest, object.borderWidth);
-    }
-    const double spare = QFontMetricsF(font()).height() + widest;
-    aboveTop_ = std::clamp(static_cast<int>(std::floor((bandTop / Desktop::kTwipsPerPixel - spare) * ratio_)), 0,
-                           size.height());
-    const int aboveBottom = std::clamp(
-        static_cast<int>(std::ceil((bandBottom / Desktop::kTwipsPerPixel + spare) * ratio_)), aboveTop_, size.height());
-    above_ = QImage(size.width(), aboveBottom - aboveTop_, QImage::Format_ARGB32_Premultiplied);
+    above_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     above_.fill(Qt::transparent);
-    if (!above_.isNull()) {
+    {
         QPainter painter(&above_);
-        painter.translate(0, -aboveTop_);
         painter.scale(ratio_, ratio_);
         painter.setFont(font());
         Scene::Paint(painter, kAboveBottom, 1, palette());
     }
-    aboveUsed_ = OpaqueBounds(above_).translated(0, aboveTop_);
     frame_ = QImage(size, QImage::Format_RGB32);
 
     // The obstacle's pixels: inside the circle that its box holds, those
@@ -176,32 +155,6 @@ void DrawingArea::Rebuild()
     Compose(frame_.rect());
 }
 
-// The smallest box that holds every pixel of `image` that is not fully
-// transparent; empty when there is none. A transparent premultiplied pixel
-// is all zero, so a row without any other shows as zero when its pixels are
-// or-ed together, which takes little time for the whole image.
-QRect DrawingArea::OpaqueBounds(const QImage& image)
-{
-    QRect bounds;
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        QRgb any = 0;
-        for (int x = 0; x < width; ++x)
-            any |= row[x];
-        if (any == 0)
-            continue;
-        int left = 0;
-        while (row[left] == 0)
-            ++left;
-        int right = width - 1;
-        while (row[right] == 0)
-            --right;
-        bounds |= QRect(left, y, right - left + 1, 1);
-    }
-    return bounds;
-}
-
 QRect DrawingArea::ObstacleDeviceRect() const
 {
     const auto toDevice = [this](float twips) {
@@ -211,7 +164,7 @@ QRect DrawingArea::ObstacleDeviceRect() const
 }
 
 // Runs on every move of a drag: rows are addressed from the images' first
-// bytes, and the objects above the obstacle are drawn only where they are.
+// bytes.
 void DrawingArea::Compose(const QRect& deviceRect)
 {
     const QRect rect = deviceRect & frame_.rect();
@@ -228,11 +181,8 @@ void DrawingArea::Compose(const QRect& deviceRect)
         to += toLine;
     }
     InvertObstacle(rect);
-    const QRect above = rect & aboveUsed_;
-    if (!above.isEmpty()) {
-        QPainter painter(&frame_);
-        painter.drawImage(above.topLeft(), above_, above.translated(0, -aboveTop_));
-    }
+    QPainter painter(&frame_);
+    painter.drawImage(rect.topLeft(), above_, rect);
 }
 
 // Exclusive-or mode: the interior becomes the pixel beneath XOR the fill

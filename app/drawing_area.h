@@ -67,7 +67,6 @@ private:
     void Rebuild();
     void Compose(const QRect& deviceRect);
     void InvertObstacle(const QRect& deviceRect);
-    static QRect OpaqueBounds(const QImage& image);
     QRect ObstacleDeviceRect() const;
     void Redraw(const QRect& deviceRect);
     void Emit(void (DrawingArea::*signal)(int16_t, int16_t, float, float), int16_t button, QMouseEvent* event);
@@ -78,9 +77,7 @@ private:
     enum class ObstaclePart : uint8_t { Outside, Border, Interior };
 
     QImage below_;  // stack 30 to 4, opaque
-    QImage above_;  // stack 2 and 1 in the band of rows they take, transparent elsewhere
-    int aboveTop_ = 0;  // the band's first row
-    QRect aboveUsed_;  // where the band is not transparent, in the area's rows
+    QImage above_;  // stack 2 and 1, transparent elsewhere
     QImage frame_;  // what the area shows
     qreal ratio_ = 0;
     std::vector<ObstaclePart> obstacleParts_;

@@ -3,7 +3,6 @@
 #include "colours.h"
 #include "desktop.h"
 #include "group_frame.h"
-#include "readout.h"
 #include "scene.h"
 #include "wave_out.h"
 
@@ -52,7 +51,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
 // box and at the top, level with the captions beside it.
 QLabel* MakeReadout(QWidget* parent, const char* name)
 {
-    auto* label = new Readout(parent);
+    auto* label = new QLabel(parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -175,10 +174,6 @@ void Form1::CreateControls()
     Place(Label7, 2640, 7560, 1455, 255);
     PanLabel = MakeReadout(this, "PanLabel");
     Place(PanLabel, 4200, 7560, 615, 255);
-    // The readouts keep their boxes: with a fixed size a new text asks
-    // nothing of the window's geometry, only a repaint of the readout.
-    for (QLabel* readout : {DistanceLabel, BalanceLabel, PanLabel})
-        readout->setFixedSize(readout->size());
 
     CreateFrame1();
     LabelWith(Combo1, Label2);
