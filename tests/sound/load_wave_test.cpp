@@ -6,8 +6,10 @@
 #include "test_hooks.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace soundtest {
@@ -143,13 +145,31 @@ TEST_P(FileKindTest, EachLoadSaysItsMessageOnceAndKeepsThePreviousSoundWhole)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileKindTest, ::testing::ValuesIn(kFileKinds), ByName());
 
-// A few bytes that declare a data chunk of nearly 1 GiB: the block has the
-// declared size and is zero beyond them, and the load costs what the file
-// holds, not what it declares.
-TEST_F(SoundStateTest, DataDeclaredFarPastTheEndLoadsWithinASecond)
+// Resident memory of the process, bytes.
+size_t ResidentBytes()
 {
-    constexpr uint32_t kDeclared = 0x3FFFFF00;
+    size_t pages = 0;
+    size_t resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A few bytes that declare a data chunk of 256 MiB: the block has the
+// declared size and is zero beyond them, and the load costs what the file
+// holds, not what it declares: no write, and no memory, for each byte it
+// lacks.
+TEST_F(SoundStateTest, DataDeclaredFarPastTheEndCostsWhatTheFileHolds)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's calloc writes every byte of a block";
+#endif
+    constexpr uint32_t kDeclared = 0x0FFFFF00;
     const std::string path = Write("sound.wav", Riff("WAVE", {FmtChunk(kStereo16), Chunk("data", Counting(8), kDeclared)}));
+    const size_t residentBefore = ResidentBytes();
 
     const auto start = std::chrono::steady_clock::now();
     {
@@ -157,6 +177,7 @@ TEST_F(SoundStateTest, DataDeclaredFarPastTheEndLoadsWithinASecond)
         LoadWave(path);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(ResidentBytes(), residentBefore + kDeclared / 16);
 
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();
     EXPECT_EQ(SoundLoaded, kTrue);
