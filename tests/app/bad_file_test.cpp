@@ -13,6 +13,7 @@
 #include "wav_bytes.h"
 #include "window_driver.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPushButton>
@@ -175,7 +176,15 @@ TEST_F(BadFileTest, DeviceTypedIntoBrowseWarnsOncePerRequestAndTheWindowAnswers)
     driver.Press(driver.AtPicture(2265, 1005));  // 75 in front of the car
     ASSERT_TRUE(WaitUntil([&] { return user.Messages().size() >= 4; }));
     EXPECT_TRUE(Heard(from, kPreviousHertz));
-    driver.Release(driver.AtPicture(2265, 420));  // out of range: the requests stop
+    // The obstacle put out of range: the requests stop. A message that opens
+    // while the button is held ends the drag, and one open would keep the
+    // input from the window: the user lets go and clicks where none is open.
+    ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    driver.Release(driver.AtPicture(2265, 1005));
+    driver.Click(driver.AtPicture(2265, 420));
+    const size_t messages = user.Messages().size();
+    QTest::qWait(500);
+    ASSERT_EQ(user.Messages().size(), messages) << "the requests went on out of range";
     beat.stop();
 
     EXPECT_EQ(std::count(user.Messages().begin(), user.Messages().end(), std::string(device.message)),
