@@ -8,7 +8,9 @@
 // server is made on first use and made again after the server went away, so
 // the program recovers by itself when the server returns. No call waits for
 // the server longer than about a second; a server that does not answer in
-// time gives MMSYSERR_NOTANSWERING.
+// time gives MMSYSERR_NOTANSWERING. Where the server's client library
+// (libpulse.so.0) cannot be loaded or lacks a function the layer uses, there
+// is no server for the program: MMSYSERR_NODRIVER, and no device ever opens.
 //
 // A device opened with waveOutOpen plays one buffer at a time, handed over
 // with waveOutWrite (only its whole frames), and reports it through the
@@ -16,7 +18,8 @@
 // it has been played to its end or lost with the server or the sink, and
 // before waveOutReset returns when a reset stops it. WOM_OPEN and WOM_CLOSE
 // come on the caller's thread during waveOutOpen and waveOutClose. The
-// callback must not call these functions: such calls are refused.
+// callback must not call these functions: such calls are refused with
+// MMSYSERR_ERROR.
 //
 // A handle that names no open device gives MMSYSERR_INVALHANDLE and changes
 // nothing. waveOutGetErrorTextA gives every code a text for the user.
@@ -48,11 +51,6 @@ MMRESULT waveOutReset(HWAVEOUT device);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, uint32_t size);
 MMRESULT waveOutClose(HWAVEOUT device);
 
-// The stream latency (the server's target buffer) that every device asks
-// for, and what the server granted the open device `device`, in
-// microseconds. A warning is heard at most this late after its write.
-MMRESULT waveOutGetStreamLatency(HWAVEOUT device, uint32_t* requestedUsec, uint32_t* grantedUsec);
-
 // The text for `code`, NUL-ended, cut to `size` bytes. These are the texts a
 // user sees when a sound cannot be played.
 MMRESULT waveOutGetErrorTextA(MMRESULT code, char* text, uint32_t size);
@@ -61,7 +59,3 @@ MMRESULT waveOutGetErrorTextA(MMRESULT code, char* text, uint32_t size);
 // linear, of this program's own sound on device `deviceId`, a sound already
 // playing included. The server's own sink volume is never touched.
 MMRESULT waveOutSetVolume(uint32_t deviceId, uint32_t volume);
-
-// The levels last set for device `deviceId`, in the form waveOutSetVolume
-// takes; 0xFFFFFFFF (both full) for a device never set.
-MMRESULT waveOutGetVolume(uint32_t deviceId, uint32_t* volume);

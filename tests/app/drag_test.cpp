@@ -178,12 +178,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, DragTable,
 TEST_F(DraggingTest, OtherButtonsAndLeftWithRightHeldChangeNothing)
 {
     const QPointF accepted = driver.AtPicture(2265, 780);
+    const QPointF alsoAccepted = driver.AtPicture(900, 1200);
     driver.Press(accepted, Qt::RightButton);
-    driver.Move(accepted, Qt::LeftButton | Qt::RightButton);
-    driver.Release(accepted, Qt::RightButton);
-    driver.Press(accepted, Qt::MiddleButton);
-    driver.Release(accepted, Qt::MiddleButton);
-    driver.Move(accepted, Qt::NoButton);
+    // Qt drops a move that leaves the pointer where it was: this one goes to
+    // another accepted point.
+    driver.Move(alsoAccepted, Qt::LeftButton | Qt::RightButton);
+    driver.Release(alsoAccepted, Qt::RightButton);
+    driver.Press(alsoAccepted, Qt::MiddleButton);
+    driver.Release(alsoAccepted, Qt::MiddleButton);
+    driver.Move(alsoAccepted, Qt::NoButton);
     ExpectShown(kUnchanged);
 }
 

@@ -3,6 +3,7 @@
 #include "combo_box.h"
 #include "drawing_area.h"
 #include "form1.h"
+#include "interval_timer.h"
 #include "window_driver.h"
 
 #include <QApplication>
@@ -160,6 +161,17 @@ TEST_F(WindowAtStart, ReadoutsAreEmptyAndNoListHasASelectionWithoutEntries)
         EXPECT_TRUE(driver.Find<QLabel>(name)->text().isEmpty()) << name;
     EXPECT_EQ(driver.Find<ComboBox>("Combo1")->ListCount(), 0);
     EXPECT_EQ(driver.Find<ComboBox>("Combo1")->ListIndex(), -1);
+}
+
+// The warning's timer runs from the moment the window is made, before its
+// first tick has set another interval.
+TEST(WindowJustMade, Timer1IsEnabledWithAnIntervalOfOneSecond)
+{
+    Form1 form;
+    const auto* timer = WindowDriver(form).Find<IntervalTimer>("Timer1");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->Interval(), 1000);
+    EXPECT_TRUE(timer->Enabled());
 }
 
 // ---- The scene ---------------------------------------------------------------

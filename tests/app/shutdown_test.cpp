@@ -114,6 +114,35 @@ TEST(Closing, CentresEveryDeviceAndStopsTheSound)
     EXPECT_TRUE(ServerListsSounds(0)) << "the sound still plays";
 }
 
+// A sound card plugged in while the program runs is in none of its lists;
+// closing centres it all the same, as the last device.
+TEST(Closing, CentresAlsoADeviceAddedWhileTheProgramRuns)
+{
+    Form1 form;
+    WindowDriver driver(form);
+    bool added = false;
+    std::vector<uint32_t> before;
+    RunWhile(form, [&] {
+        added = soundtest::AddSink("trailer", "Trailer speakers");
+        const QDeadlineTimer deadline(10000);
+        while (added && waveOutGetNumDevs() != 3 && !deadline.hasExpired())
+            QTest::qWait(50);
+        for (uint32_t device = 0; device < 3; ++device) {
+            waveOutSetVolume(device, 0x0000FFFF);  // all left
+            before.push_back(DeviceLevels(device));
+        }
+        driver.Window()->close();
+    });
+    const std::vector<uint32_t> after = {DeviceLevels(0), DeviceLevels(1), DeviceLevels(2)};
+    const int32_t lastDevice = GlobalModule::DeviceID;
+    soundtest::RemoveSink("trailer");
+
+    ASSERT_TRUE(added) << "the server took no third sink";
+    EXPECT_EQ(before, std::vector<uint32_t>(3, 0x0000FFFF));
+    EXPECT_EQ(after, std::vector<uint32_t>(3, kCentre));
+    EXPECT_EQ(lastDevice, 2) << "left at the last device";
+}
+
 TEST(Closing, EndsAHandlerThatWaitsInAYield)
 {
     Form1 form;

@@ -3,6 +3,7 @@
 #include "desktop.h"
 #include "drawing_area.h"
 #include "wave_out.h"
+#include "wave_out_probes.h"
 
 #include <QCoreApplication>
 #include <QWindow>

@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{2262, 420, "", 7, 0, 100},  // D = 660 exactly
                       TickCase{2262, 421, "Front", 0, 50, 759},
                       TickCase{2262, 1000, "Front", 0, 50, 180},
+                      TickCase{2262, 999.5, "Front", 0, 50, 180},  // 180.5 to even
                       TickCase{2262, 1080, "Front", 0, 50, 100},  // touching
                       TickCase{1857, 1000, "Front", 0, 26, 180},  // 25.5 to even
                       TickCase{2019, 1000, "Front", 0, 35, 180},

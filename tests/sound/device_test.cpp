@@ -2,6 +2,7 @@
 // the private server.
 #include "sound_fixture.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace soundtest {
@@ -138,6 +139,35 @@ TEST_F(ServerTest, RefusesAnUnpreparedBuffer)
     EXPECT_EQ(waveOutWrite(device, &header, sizeof header), MMSYSERR_NOERROR);
     EXPECT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
     EXPECT_EQ(header.dwFlags, WHDR_PREPARED | WHDR_DONE);
+    EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
+// A device reports on the sound server's thread, where a call into the layer
+// would wait for itself: such a call is refused at once, with a code of its
+// own rather than the one for no sound server.
+TEST_F(ServerTest, RefusesACallFromTheServersThread)
+{
+    static std::atomic<MMRESULT> fromReport{MMSYSERR_NOERROR};
+    static std::atomic<bool> reported{false};
+    const WaveOutCallback report = [](HWAVEOUT, uint32_t message, uintptr_t, uintptr_t, uintptr_t) {
+        if (message != WOM_DONE)
+            return;
+        fromReport = waveOutSetVolume(0, 0xFFFFFFFF);
+        reported = true;
+    };
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    HWAVEOUT device = nullptr;
+    ASSERT_EQ(waveOutOpen(&device, 0, &format, report, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    char data[4 * 441] = {};  // 10 ms of silence
+    WAVEHDR header{};
+    header.lpData = data;
+    header.dwBufferLength = sizeof data;
+    ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(device, &header, sizeof header), MMSYSERR_NOERROR);
+
+    EXPECT_TRUE(Eventually([] { return reported.load(); })) << "the sound was never reported done";
+    EXPECT_EQ(fromReport.load(), MMSYSERR_ERROR);
     EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }

@@ -106,6 +106,13 @@ inline const LoadCase kLoadCases[] = {
      .message = nullptr,
      .frames = 2,
      .block = Counting(4)},
+    // An empty "data" chunk whose header ends the file: found, and a sound of
+    // no frames.
+    {.name = "EmptyDataAtTheEnd",
+     .file = [] { return Riff("WAVE", {FmtChunk(kStereo16, 0), Chunk("data", {})}); },
+     .message = nullptr,
+     .frames = 0,
+     .block = {}},
     // A data chunk that claims more than the file holds: the block has the
     // declared size, its missing tail is zero, and nothing is said.
     {.name = "DataLongerThanFile",

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +52,7 @@ TEST_P(LoadWaveTest, LeavesTheSoundStateAsTheFileAllows)
         EXPECT_EQ(SampleCount, *c.frames);
         ASSERT_NE(SampleMemory, nullptr);
         ASSERT_EQ(GlobalSize(SampleMemory), c.block.size());
-        EXPECT_EQ(std::memcmp(SampleData, c.block.data(), c.block.size()), 0);
+        EXPECT_TRUE(std::equal(c.block.begin(), c.block.end(), reinterpret_cast<const uint8_t*>(SampleData)));
         EXPECT_EQ(WaveFormat.nSamplesPerSec, 44100u);
         if (c.cbSize) {
             EXPECT_EQ(WaveFormat.cbSize, *c.cbSize);

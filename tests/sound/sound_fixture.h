@@ -11,6 +11,7 @@
 #include "sound_server.h"
 #include "wav_bytes.h"
 #include "wave_out.h"
+#include "wave_out_probes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,236 @@
+#include "pulse_connection.h"
+
+#include "pulse_owners.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr const char* kApplicationName = "Kormel obstacle detection system";
+constexpr const char* kIconName = "kormel-obstacle";
+
+}  // namespace
+
+PulseConnection::PulseConnection()
+{
+    if (!LoadPulseLibrary())
+        return;
+    loop_ = Pulse().threaded_mainloop_new();
+    if (!loop_)
+        return;
+    Pulse().threaded_mainloop_set_name(loop_, "kormel-sound");
+    if (Pulse().threaded_mainloop_start(loop_) < 0) {
+        Pulse().threaded_mainloop_free(loop_);
+        loop_ = nullptr;
+    }
+}
+
+PulseConnection::~PulseConnection()
+{
+    if (!loop_)
+        return;
+    {
+        Lock lock(*this);
+        if (context_)
+            DropContext();
+    }
+    Pulse().threaded_mainloop_stop(loop_);
+    Pulse().threaded_mainloop_free(loop_);
+}
+
+MMRESULT PulseConnection::Refusal() const
+{
+    if (!loop_)
+        return MMSYSERR_NODRIVER;
+    if (Pulse().threaded_mainloop_in_thread(loop_))
+        return MMSYSERR_ERROR;
+    return MMSYSERR_NOERROR;
+}
+
+PulseConnection::Lock::Lock(PulseConnection& connection) : loop_(connection.loop_)
+{
+    Pulse().threaded_mainloop_lock(loop_);
+}
+
+PulseConnection::Lock::~Lock()
+{
+    Pulse().threaded_mainloop_unlock(loop_);
+}
+
+bool PulseConnection::Ready() const
+{
+    return context_ && Pulse().context_get_state(context_) == PA_CONTEXT_READY && sinksListed_ && serverKnown_;
+}
+
+bool PulseConnection::Connecting() const
+{
+    return context_ && PA_CONTEXT_IS_GOOD(Pulse().context_get_state(context_)) && !Ready();
+}
+
+MMRESULT PulseConnection::Connect(pa_usec_t deadline)
+{
+    if (context_ && !PA_CONTEXT_IS_GOOD(Pulse().context_get_state(context_)))
+        DropContext();
+    if (!context_) {
+        if (const MMRESULT result = StartConnecting())
+            return result;
+    }
+    const bool settled = Wait(context_, deadline, [this] {
+        return Ready() || !PA_CONTEXT_IS_GOOD(Pulse().context_get_state(context_));
+    });
+    if (Ready())
+        return MMSYSERR_NOERROR;
+    if (!settled)
+        return MMSYSERR_NOTANSWERING;
+    DropContext();
+    return MMSYSERR_NODRIVER;
+}
+
+void PulseConnection::StartConnectingIfIdle()
+{
+    if (context_ && !PA_CONTEXT_IS_GOOD(Pulse().context_get_state(context_)))
+        DropContext();
+    if (!context_)
+        StartConnecting();
+}
+
+MMRESULT PulseConnection::StartConnecting()
+{
+    Proplist properties(Pulse().proplist_new());
+    Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, kApplicationName);
+    Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, kIconName);
+    context_ = Pulse().context_new_with_proplist(Pulse().threaded_mainloop_get_api(loop_), kApplicationName,
+                                                 properties.get());
+    if (!context_)
+        return MMSYSERR_NOMEM;
+    Pulse().context_set_state_callback(
+        context_, [](pa_context* context, void* self) { static_cast<PulseConnection*>(self)->OnContextState(context); },
+        this);
+    // No autospawn: a missing server is reported, not started behind the
+    // user's back. A missing socket fails here at once.
+    if (Pulse().context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        DropContext();
+        return MMSYSERR_NODRIVER;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+void PulseConnection::DropContext()
+{
+    Pulse().context_set_state_callback(context_, nullptr, nullptr);
+    Pulse().context_set_subscribe_callback(context_, nullptr, nullptr);
+    Pulse().context_disconnect(context_);
+    Pulse().context_unref(context_);
+    context_ = nullptr;
+    ForgetSinks();
+}
+
+// What the cache knew of the server holds only for the connection it came
+// on.
+void PulseConnection::ForgetSinks()
+{
+    sinks_.clear();
+    defaultSink_.clear();
+    sinksListed_ = false;
+    serverKnown_ = false;
+}
+
+// Server's thread.
+void PulseConnection::OnContextState(pa_context* context)
+{
+    if (context != context_)
+        return;
+    const pa_context_state_t state = Pulse().context_get_state(context);
+    if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state))
+        ForgetSinks();
+    if (state == PA_CONTEXT_READY) {
+        // Subscribe first, so that no change after the listing is missed.
+        Pulse().context_set_subscribe_callback(
+            context,
+            [](pa_context* c, pa_subscription_event_type_t event, uint32_t index, void* self) {
+                static_cast<PulseConnection*>(self)->OnSubscription(c, event, index);
+            },
+            this);
+        FireAndForget(Pulse().context_subscribe(
+            context, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+            nullptr, nullptr));
+        FireAndForget(Pulse().context_get_sink_info_list(
+            context,
+            [](pa_context* c, const pa_sink_info* info, int end, void* data) {
+                auto* self = static_cast<PulseConnection*>(data);
+                if (c != self->context_)
+                    return;
+                if (end)
+                    self->sinksListed_ = true;
+                else
+                    self->UpdateSink(*info);
+                self->Signal();
+            },
+            this));
+        RequestServerInfo(context);
+    }
+    Signal();
+}
+
+// Server's thread: the default sink, now and after every change.
+void PulseConnection::RequestServerInfo(pa_context* context)
+{
+    FireAndForget(Pulse().context_get_server_info(
+        context,
+        [](pa_context* c, const pa_server_info* info, void* data) {
+            auto* self = static_cast<PulseConnection*>(data);
+            if (c != self->context_)
+                return;
+            self->defaultSink_ = info && info->default_sink_name ? info->default_sink_name : "";
+            self->serverKnown_ = true;
+            self->Signal();
+        },
+        this));
+}
+
+// Server's thread: keeps the sink cache and the default sink up to date.
+void PulseConnection::OnSubscription(pa_context* context, pa_subscription_event_type_t event, uint32_t index)
+{
+    if (context != context_)
+        return;
+    const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK) {
+        if (type == PA_SUBSCRIPTION_EVENT_REMOVE) {
+            sinks_.erase(index);
+            return;
+        }
+        FireAndForget(Pulse().context_get_sink_info_by_index(
+            context, index,
+            [](pa_context* c, const pa_sink_info* info, int end, void* data) {
+                auto* self = static_cast<PulseConnection*>(data);
+                if (c == self->context_ && !end)
+                    self->UpdateSink(*info);
+            },
+            this));
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+        RequestServerInfo(context);
+    }
+}
+
+void PulseConnection::UpdateSink(const pa_sink_info& info)
+{
+    Sink& sink = sinks_[info.index];
+    sink.name = info.name ? info.name : "";
+    sink.description = info.description && *info.description ? info.description : sink.name;
+    sink.channels = info.channel_map.channels;
+}
+
+const Sink* PulseConnection::Resolve(uint32_t deviceId) const
+{
+    if (deviceId == WAVE_MAPPER) {
+        for (const auto& [index, sink] : sinks_) {
+            if (sink.name == defaultSink_)
+                return &sink;
+        }
+        return nullptr;
+    }
+    if (deviceId >= sinks_.size())
+        return nullptr;
+    return &std::next(sinks_.begin(), deviceId)->second;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+// The process's one connection to the sound server, served by a threaded
+// main loop: "the server's thread". The library calls our callbacks on that
+// thread with the loop's lock held; every other thread takes the lock
+// (Lock) before it touches the connection, the sink cache or an open
+// device, so all of them are only ever touched under it. Every wait for the
+// server has a deadline, so a server that has gone away or stopped
+// answering costs a caller about a second at most, and the next call tries
+// again.
+//
+// The sink cache follows the server's sinks and its default sink as they
+// change, for as long as the connection lasts.
+
+#include "mm_types.h"
+#include "pulse_library.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct Sink {
+    std::string name;
+    std::string description;
+    uint8_t channels = 0;
+};
+
+class PulseConnection {
+public:
+    // Loads the client library and starts the server's thread; connects
+    // nothing yet.
+    PulseConnection();
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Why this thread can have nothing of the server: no usable client
+    // library (MMSYSERR_NODRIVER), or a call from the server's own thread,
+    // which would deadlock on the loop's lock (MMSYSERR_ERROR). 0 when it can.
+    MMRESULT Refusal() const;
+
+    // Holds the main loop's lock for a call from outside the server's thread.
+    class Lock {
+    public:
+        explicit Lock(PulseConnection& connection);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* loop_;
+    };
+
+    // The rest with the lock held.
+
+    // Makes sure there is a connection with a filled sink cache. A
+    // connection that failed (the server went away) is dropped and made
+    // again. MMSYSERR_NOTANSWERING when the deadline passed first.
+    MMRESULT Connect(pa_usec_t deadline);
+    // Starts connecting, unless a connection is made or under way.
+    void StartConnectingIfIdle();
+    // A connection is under way but not ready yet.
+    bool Connecting() const;
+    pa_context* Context() const { return context_; }
+    pa_threaded_mainloop* Loop() const { return loop_; }
+
+    // The sink of device `deviceId`: the i-th sink by ascending server
+    // index; WAVE_MAPPER is the server's default sink. Null for none.
+    const Sink* Resolve(uint32_t deviceId) const;
+    uint32_t DeviceCount() const { return static_cast<uint32_t>(sinks_.size()); }
+
+    static pa_usec_t Deadline(pa_usec_t timeout) { return Pulse().rtclock_now() + timeout; }
+    // Wakes a caller in Wait; any thread.
+    void Signal() { Pulse().threaded_mainloop_signal(loop_, 0); }
+    // Waits until `done` holds or the deadline passes; true when it holds.
+    // Every callback signals the loop, so `done` is looked at again after
+    // each event. `context` keeps the deadline's timer.
+    template <typename Done>
+    bool Wait(pa_context* context, pa_usec_t deadline, Done done);
+
+private:
+    MMRESULT StartConnecting();
+    void DropContext();
+    void ForgetSinks();
+    bool Ready() const;
+    void OnContextState(pa_context* context);
+    void OnSubscription(pa_context* context, pa_subscription_event_type_t event, uint32_t index);
+    void RequestServerInfo(pa_context* context);
+    void UpdateSink(const pa_sink_info& info);
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    // Sinks by their server index: device i is the i-th entry.
+    std::map<uint32_t, Sink> sinks_;
+    std::string defaultSink_;
+    bool sinksListed_ = false;
+    bool serverKnown_ = false;
+};
+
+template <typename Done>
+bool PulseConnection::Wait(pa_context* context, pa_usec_t deadline, Done done)
+{
+    pa_time_event* timer = nullptr;
+    bool met = done();
+    while (!met && Pulse().rtclock_now() < deadline) {
+        if (!timer) {
+            timer = Pulse().context_rttime_new(
+                context, deadline,
+                [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+                    static_cast<PulseConnection*>(self)->Signal();
+                },
+                this);
+            if (!timer)
+                break;
+        }
+        Pulse().threaded_mainloop_wait(loop_);
+        met = done();
+    }
+    if (timer)
+        Pulse().threaded_mainloop_get_api(loop_)->time_free(timer);
+    return met;
+}

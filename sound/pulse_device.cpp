@@ -1,0 +1,347 @@
+#include "pulse_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kIconName = "kormel-obstacle";
+constexpr const char* kStreamName = "Obstacle warning";
+
+// A long sound is fed in steps of about this much while it plays.
+constexpr pa_usec_t kFeedStep = 500 * PA_USEC_PER_MSEC;
+// The longest Reset waits for the server to confirm that it dropped the
+// sound; the buffer is reported done in any case.
+constexpr pa_usec_t kFlushTimeout = 500 * PA_USEC_PER_MSEC;
+
+HWAVEOUT HandleOf(uintptr_t id)
+{
+    return reinterpret_cast<HWAVEOUT>(id);
+}
+
+}  // namespace
+
+PulseDevice::PulseDevice(PulseConnection& connection, const std::string& sinkName, const StreamFormat& format,
+                         WaveOutCallback callback, uintptr_t instance)
+    : connection_(connection), sinkName_(sinkName), format_(format), callback_(callback), instance_(instance)
+{
+}
+
+PulseDevice::~PulseDevice()
+{
+    Cancel(drain_);
+    Cancel(flush_);
+    if (finishEmpty_)
+        LoopApi()->defer_free(finishEmpty_);
+    if (!stream_)
+        return;
+    Pulse().stream_set_write_callback(stream_, nullptr, nullptr);
+    if (Pulse().stream_get_state(stream_) == PA_STREAM_CREATING) {
+        // The server has not answered yet (an open that timed out), and a
+        // stream cannot be disconnected before it has: left alone, it would
+        // stay on the server as a silent sound until the program ends. It
+        // ends itself once the answer comes, and takes our reference with it.
+        Pulse().stream_set_state_callback(stream_, &EndOnceCreated, nullptr);
+        return;
+    }
+    Pulse().stream_set_state_callback(stream_, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(Pulse().stream_get_state(stream_)))
+        Pulse().stream_disconnect(stream_);
+    Pulse().stream_unref(stream_);
+}
+
+// Server's thread: the state of a stream that its device gave up while the
+// server was creating it.
+void PulseDevice::EndOnceCreated(pa_stream* stream, void*)
+{
+    const pa_stream_state_t state = Pulse().stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        Pulse().stream_disconnect(stream);
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        Pulse().stream_set_state_callback(stream, nullptr, nullptr);
+        Pulse().stream_unref(stream);
+    }
+}
+
+pa_mainloop_api* PulseDevice::LoopApi() const
+{
+    return Pulse().threaded_mainloop_get_api(connection_.Loop());
+}
+
+MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
+{
+    pa_context* const context = connection_.Context();
+    Proplist properties(Pulse().proplist_new());
+    Pulse().proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "event");
+    Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, kIconName);
+    stream_ = Pulse().stream_new_with_proplist(context, kStreamName, &format_.spec, &format_.map, properties.get());
+    if (!stream_)
+        return Pulse().context_errno(context) == PA_ERR_INVALID ? WAVERR_BADFORMAT : MMSYSERR_NOMEM;
+    Pulse().stream_set_state_callback(
+        stream_, [](pa_stream*, void* self) { static_cast<PulseDevice*>(self)->OnStreamState(); }, this);
+    Pulse().stream_set_write_callback(
+        stream_, [](pa_stream*, size_t bytes, void* self) { static_cast<PulseDevice*>(self)->OnWriteRequest(bytes); },
+        this);
+
+    pa_buffer_attr attributes;
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.tlength = static_cast<uint32_t>(Pulse().usec_to_bytes(kTargetLatency, &format_.spec));
+    attributes.prebuf = static_cast<uint32_t>(-1);
+    attributes.minreq = static_cast<uint32_t>(-1);
+    attributes.fragsize = static_cast<uint32_t>(-1);
+    const pa_cvolume volume = VolumeFor(levels, format_.map);
+    // The sound stays on the device asked for: if that sink goes away, the
+    // sound ends rather than moving to another one.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (Pulse().stream_connect_playback(stream_, sinkName_.c_str(), &attributes, flags, &volume, nullptr) < 0)
+        return MMSYSERR_ERROR;
+
+    const bool settled = connection_.Wait(context, deadline, [this] {
+        const pa_stream_state_t state = Pulse().stream_get_state(stream_);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (Pulse().stream_get_state(stream_) != PA_STREAM_READY)
+        return OpenFailure(settled);
+    const pa_buffer_attr* granted = Pulse().stream_get_buffer_attr(stream_);
+    maxQueuedBytes_ = granted ? granted->maxlength : 0;
+    grantedLatency_ = granted ? Pulse().bytes_to_usec(granted->tlength, &format_.spec) : 0;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseDevice::OpenFailure(bool settled) const
+{
+    if (!settled)
+        return MMSYSERR_NOTANSWERING;
+    switch (Pulse().context_errno(Pulse().stream_get_context(stream_))) {
+    case PA_ERR_NOENTITY:
+        return MMSYSERR_BADDEVICEID;  // the sink went away since it was listed
+    case PA_ERR_INVALID:
+    case PA_ERR_NOTSUPPORTED:
+        return WAVERR_BADFORMAT;
+    case PA_ERR_CONNECTIONTERMINATED:
+        return MMSYSERR_SERVERLOST;
+    case PA_ERR_TIMEOUT:
+        return MMSYSERR_NOTANSWERING;
+    default:
+        return MMSYSERR_ERROR;
+    }
+}
+
+void PulseDevice::Opened(uintptr_t id)
+{
+    id_ = id;
+}
+
+MMRESULT PulseDevice::WhyBroken() const
+{
+    pa_context* context = Pulse().stream_get_context(stream_);
+    if (Pulse().context_get_state(context) != PA_CONTEXT_READY)
+        return MMSYSERR_SERVERLOST;
+    if (Pulse().context_errno(context) == PA_ERR_TIMEOUT)
+        return MMSYSERR_NOTANSWERING;
+    return MMSYSERR_DEVICEREMOVED;
+}
+
+MMRESULT PulseDevice::Health()
+{
+    if (!broken_ && Pulse().stream_get_state(stream_) != PA_STREAM_READY)
+        broken_ = WhyBroken();
+    return broken_;
+}
+
+// Why a call on a stream failed: its death, or a refusal of the call.
+MMRESULT PulseDevice::StreamError()
+{
+    const MMRESULT result = Health();
+    return result ? result : MMSYSERR_ERROR;
+}
+
+MMRESULT PulseDevice::Write(WAVEHDR* header)
+{
+    // Only whole frames are played: the server refuses a partial one.
+    const size_t frames = header->dwBufferLength / format_.sourceFrameBytes;
+    if (frames > 0 && !header->lpData)
+        return MMSYSERR_INVALPARAM;
+
+    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    queued_ = header;
+    next_ = header->lpData;
+    framesLeft_ = frames;
+    MMRESULT result = MMSYSERR_NOERROR;
+    if (frames == 0) {
+        // Done as soon as it is handed over, on the server's thread, unless
+        // a reset ends it first.
+        finishEmpty_ = LoopApi()->defer_new(
+            LoopApi(),
+            [](pa_mainloop_api* api, pa_defer_event* event, void* data) {
+                auto* self = static_cast<PulseDevice*>(data);
+                api->defer_free(event);
+                self->finishEmpty_ = nullptr;
+                self->Finish();
+            },
+            this);
+        if (!finishEmpty_)
+            result = MMSYSERR_NOMEM;
+    } else {
+        // A beep goes over in one write; a sound longer than the server
+        // holds is fed on from the server's requests while it plays.
+        const size_t budget = maxQueuedBytes_ ? maxQueuedBytes_ : Pulse().usec_to_bytes(kFeedStep, &format_.spec);
+        result = Feed(budget);
+        if (result == MMSYSERR_NOERROR && framesLeft_ == 0 && !StartDrain())
+            result = StreamError();
+    }
+    if (result != MMSYSERR_NOERROR) {
+        ClearQueue();
+        header->dwFlags &= ~WHDR_INQUEUE;
+    }
+    return result;
+}
+
+// Hands the server up to `budgetBytes` of the buffer in flight, in whole
+// frames. A mono sound is written as stereo straight into the server's
+// memory, each sample on both channels.
+MMRESULT PulseDevice::Feed(size_t budgetBytes)
+{
+    const size_t outputFrameBytes = Pulse().frame_size(&format_.spec);
+    size_t frames = std::min(framesLeft_, budgetBytes / outputFrameBytes);
+    if (!format_.monoAsStereo) {
+        const size_t bytes = frames * format_.sourceFrameBytes;
+        if (bytes > 0 && Pulse().stream_write(stream_, next_, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return StreamError();
+        next_ += bytes;
+        framesLeft_ -= frames;
+        return MMSYSERR_NOERROR;
+    }
+    const size_t sampleBytes = format_.sourceFrameBytes;
+    while (frames > 0) {
+        void* buffer = nullptr;
+        size_t bytes = frames * outputFrameBytes;
+        if (Pulse().stream_begin_write(stream_, &buffer, &bytes) < 0)
+            return StreamError();
+        const size_t count = std::min(frames, bytes / outputFrameBytes);
+        if (count == 0) {
+            Pulse().stream_cancel_write(stream_);
+            return MMSYSERR_NOMEM;
+        }
+        auto* out = static_cast<char*>(buffer);
+        for (size_t i = 0; i < count; ++i) {
+            std::memcpy(out, next_, sampleBytes);
+            std::memcpy(out + sampleBytes, next_, sampleBytes);
+            out += outputFrameBytes;
+            next_ += sampleBytes;
+        }
+        if (Pulse().stream_write(stream_, buffer, count * outputFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return StreamError();
+        framesLeft_ -= count;
+        frames -= count;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+// Once everything is written: the server answers the drain when the last
+// sample has been played, which is when the buffer is done.
+bool PulseDevice::StartDrain()
+{
+    drain_.reset(Pulse().stream_drain(
+        stream_,
+        [](pa_stream*, int, void* data) {
+            auto* self = static_cast<PulseDevice*>(data);
+            self->drain_.reset();
+            self->Finish();
+        },
+        this));
+    return drain_ != nullptr;
+}
+
+void PulseDevice::ClearQueue()
+{
+    queued_ = nullptr;
+    next_ = nullptr;
+    framesLeft_ = 0;
+}
+
+// The buffer in flight is done: played to its end, dropped by a reset, or
+// lost with its stream. Reported once, on the thread that finds it done.
+void PulseDevice::Finish()
+{
+    if (!queued_)
+        return;
+    Cancel(drain_);
+    if (finishEmpty_) {
+        LoopApi()->defer_free(finishEmpty_);
+        finishEmpty_ = nullptr;
+    }
+    WAVEHDR* header = queued_;
+    ClearQueue();
+    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    if (callback_)
+        callback_(HandleOf(id_), WOM_DONE, instance_, reinterpret_cast<uintptr_t>(header), 0);
+}
+
+void PulseDevice::Reset()
+{
+    if (!queued_)
+        return;
+    framesLeft_ = 0;
+    Cancel(drain_);
+    if (Pulse().stream_get_state(stream_) == PA_STREAM_READY) {
+        // Drops what the server still holds of the sound: silence within one
+        // sink buffer. Its answer reports the buffer done on the server's
+        // thread.
+        flush_.reset(Pulse().stream_flush(
+            stream_,
+            [](pa_stream*, int, void* data) {
+                auto* self = static_cast<PulseDevice*>(data);
+                self->flush_.reset();
+                self->Finish();
+                // Wakes the caller waiting below.
+                self->connection_.Signal();
+            },
+            this));
+        if (flush_) {
+            connection_.Wait(Pulse().stream_get_context(stream_), PulseConnection::Deadline(kFlushTimeout),
+                             [this] { return !queued_; });
+        }
+        Cancel(flush_);
+    }
+    // No answer in time: the buffer is done all the same, reported here.
+    Finish();
+}
+
+void PulseDevice::ApplyLevels(uint32_t levels)
+{
+    if (Pulse().stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    const pa_cvolume volume = VolumeFor(levels, format_.map);
+    FireAndForget(Pulse().context_set_sink_input_volume(Pulse().stream_get_context(stream_),
+                                                        Pulse().stream_get_index(stream_), &volume, nullptr, nullptr));
+}
+
+// Server's thread: a stream that fails (server gone, sink removed) ends the
+// buffer in flight, which will never be played.
+void PulseDevice::OnStreamState()
+{
+    if (id_ != 0 && !PA_STREAM_IS_GOOD(Pulse().stream_get_state(stream_))) {
+        Health();
+        Finish();
+    }
+    connection_.Signal();
+}
+
+// Server's thread: the server has room for more of a long sound.
+void PulseDevice::OnWriteRequest(size_t bytes)
+{
+    if (!queued_ || framesLeft_ == 0 || drain_)
+        return;
+    // More than asked, so that a busy machine does not starve the sink, but
+    // never more than the server's queue takes.
+    size_t budget = std::max(bytes, Pulse().usec_to_bytes(kFeedStep, &format_.spec));
+    if (maxQueuedBytes_)
+        budget = std::min(budget, std::max(bytes, maxQueuedBytes_ / 2));
+    if (Feed(budget) != MMSYSERR_NOERROR) {
+        Finish();
+        return;
+    }
+    if (framesLeft_ == 0 && !StartDrain())
+        Finish();
+}

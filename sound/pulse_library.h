@@ -1,0 +1,33 @@
+#pragma once
+
+// PulseAudio's client library, loaded when the layer is first used rather
+// than when the program starts: a program's start need not wait for it and
+// the dozen libraries it brings along (the program loads it on a thread of
+// its own with waveOutConnectAhead while Qt starts), and on a machine
+// without it the layer finds no sound server.
+//
+// The functions the layer uses are reached through one table, under names
+// of our own, filled when the library is loaded; the library keeps its
+// symbols to itself (RTLD_LOCAL), and nothing of ours takes one of its names.
+
+#include "pulse_functions.h"
+
+#include <pulse/pulseaudio.h>
+
+struct PulseFunctions {
+#define KORMEL_PULSE_MEMBER(name) decltype(&::pa_##name) name = nullptr;
+    KORMEL_PULSE_FUNCTIONS(KORMEL_PULSE_MEMBER)
+#undef KORMEL_PULSE_MEMBER
+};
+
+// The library's functions, every one of them found; null when the library
+// cannot be loaded or lacks one of them, which the layer takes for no sound
+// server. Loaded on the first call, once per process; any thread.
+const PulseFunctions* LoadPulseLibrary();
+
+// The loaded library's functions, for code that runs only once
+// LoadPulseLibrary has found them (the server's main loop exists only then).
+inline const PulseFunctions& Pulse()
+{
+    return *LoadPulseLibrary();
+}

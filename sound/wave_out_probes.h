@@ -1,0 +1,15 @@
+#pragma once
+
+// For tests and benchmarks only: what the wave-out layer keeps, read back.
+// The program itself never asks.
+
+#include "mm_types.h"
+
+// The stream latency (the server's target buffer) that every device asks
+// for, and what the server granted the open device `device`, in
+// microseconds. A warning is heard at most this late after its write.
+MMRESULT waveOutGetStreamLatency(HWAVEOUT device, uint32_t* requestedUsec, uint32_t* grantedUsec);
+
+// The levels last set for device `deviceId`, in the form waveOutSetVolume
+// takes; 0xFFFFFFFF (both full) for a device never set.
+MMRESULT waveOutGetVolume(uint32_t deviceId, uint32_t* volume);
