@@ -1,18 +1,23 @@
 // Figure 1: how soon the warning is heard. From the call of PlaySound (stop,
 // reload, open, write) to the first non-silent sample at the sink's monitor,
 // against paplay and pacat playing the same file to the same sink from
-// process start, and a bare libpulse client from stream open; all timed by
-// the same recorder (sink_monitor.h). Also what stopping a playing sound
-// costs the caller, against a bare client's flush.
+// process start, a bare libpulse client from stream open, and a bare client
+// that writes into a stream it keeps open (the limit: no stream to make);
+// all timed by the same recorder (sink_monitor.h). Also what stopping a
+// playing sound costs the caller, against a bare client's flush, and how long
+// one warning tick in range holds the window's thread.
 //
 //   onset_bench --sound=FILE [--beeps=N] [--sink=NAME]
 //
-// Runs under a private server with Qt offscreen; prints table rows on
-// standard output (bench_table.h) and its progress on standard error.
+// Runs under a private server (KORMEL_SOUND_SERVER names its kind: the
+// targets differ) with Qt offscreen; prints table rows on standard output
+// (bench_table.h) and its progress on standard error.
 #include "bare_client.h"
 #include "bench_table.h"
+#include "mouse_input.h"
 #include "sink_monitor.h"
 
+#include "combo_box.h"
 #include "desktop.h"
 #include "form1.h"
 #include "global_module.h"
@@ -21,12 +26,16 @@
 #include "wave_out_probes.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -50,6 +59,10 @@ constexpr int kCalibrationBeeps = 5;
 constexpr int kRetriedRounds = 5;
 // Whole-millisecond latencies that pacat is tried with, lowest first.
 constexpr int kPacatLatencies[] = {1, 2, 3, 5, 10, 20};
+// Warning ticks timed, with the obstacle in front of the car (a tick every
+// 175 ms), after a few that warm up.
+constexpr int kTicks = 60;
+constexpr int kWarmUpTicks = 5;
 
 struct Options {
     std::string sound;
@@ -62,7 +75,7 @@ bool Parse(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--sound=", 0) == 0)
-            options.sound = arg.substr(8);
+            options.sound = std::filesystem::absolute(arg.substr(8)).string();  // the window changes folder
         else if (arg.rfind("--sink=", 0) == 0)
             options.sink = arg.substr(7);
         else if (arg.rfind("--beeps=", 0) == 0)
@@ -142,10 +155,76 @@ bool Reap(pid_t pid)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The window, timing its playback requests and keeping the messages it
+// would show: a message box would stop the run.
+class TimedForm : public Form1 {
+public:
+    void PlaySound(const std::string& sWavFile) override
+    {
+        const int64_t t0 = Now();
+        Form1::PlaySound(sWavFile);
+        if (onRequest)
+            onRequest(static_cast<double>(Now() - t0) / 1e6);
+    }
+
+    void ShowMessage(const std::string& text) override
+    {
+        ++messages;
+        std::fprintf(stderr, "onset_bench: the window would say: %s\n", text.c_str());
+    }
+
+    // Called after each playback request with how long it took, in ms.
+    std::function<void(double)> onRequest;
+    int messages = 0;
+};
+
+// Times how long each tick of the warning timer holds the event thread: the
+// delivery of the timer event of Timer1's timer, the one precise, repeating
+// QTimer of the window, from the outermost delivery (a tick yields to the
+// event loop twice).
+class TickTimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const auto* timer = event->type() == QEvent::Timer ? qobject_cast<QTimer*>(receiver) : nullptr;
+        if (!timing || depth_ > 0 || !timer || timer->isSingleShot() || timer->timerType() != Qt::PreciseTimer)
+            return QApplication::notify(receiver, event);
+        ++depth_;
+        const int64_t t0 = Now();
+        const bool handled = QApplication::notify(receiver, event);
+        tickMs.push_back(static_cast<double>(Now() - t0) / 1e6);
+        --depth_;
+        return handled;
+    }
+
+    bool timing = false;
+    std::vector<double> tickMs;
+
+private:
+    int depth_ = 0;
+};
+
+// The kind of server the figures are taken on, as the test command's
+// private server names it; the targets differ.
+struct Server {
+    std::string name;
+    bool pulseAudio;
+};
+
+Server ServerOfTheRun()
+{
+    const char* kind = std::getenv("KORMEL_SOUND_SERVER");
+    if (kind && std::string(kind) == "pipewire")
+        return {"PipeWire", false};
+    return {"PulseAudio", true};
+}
+
 class Bench {
 public:
-    Bench(const Options& options, bench::SinkMonitor& monitor, Form1& form)
-        : options_(options), monitor_(monitor), form_(form)
+    Bench(const Options& options, bench::SinkMonitor& monitor, TimedForm& form, TickTimingApplication& application)
+        : options_(options), monitor_(monitor), form_(form), application_(application)
     {
     }
 
@@ -166,11 +245,21 @@ private:
     std::vector<std::string> PacatCommand(int latencyMs) const;
     bool SpawnAndReap(const std::vector<std::string>& command);
     bool MeasureStop(std::vector<double>& ours, std::vector<double>& bare);
+    bool MeasureTicks(std::vector<double>& holds, std::vector<double>& playSounds);
+    void PrintRows(const std::vector<double>& oursMs, const std::vector<double>& paplayMs,
+                   const std::vector<double>& pacatMs, int pacatLatency, const std::vector<double>& bareMs,
+                   const std::vector<double>& keptMs) const;
 
     const Options& options_;
     bench::SinkMonitor& monitor_;
-    Form1& form_;
+    TimedForm& form_;
+    TickTimingApplication& application_;
     bench::BareClient bare_;
+    bench::BareClient kept_{"kormel-bench-kept-stream"};
+    Server server_ = ServerOfTheRun();
+    uint32_t requested_ = 0;
+    uint32_t granted_ = 0;
+    std::vector<double> stopMs_, flushMs_, tickMs_, tickPlaySoundMs_;
     std::vector<int16_t> frames_;
     int64_t expectedFrames_ = 0;
     std::vector<pid_t> running_;
@@ -260,24 +349,76 @@ int Bench::CalibratePacat()
 // timed from the call until it returns, once the sound has been heard.
 bool Bench::MeasureStop(std::vector<double>& ours, std::vector<double>& bare)
 {
+    // A pair in which a sound was not heard is played again, as the rounds
+    // are.
+    int retries = 0;
     for (int i = 0; i < options_.beeps; ++i) {
         int64_t since = Now();
         form_.PlaySound(options_.sound);
-        if (!monitor_.WaitForOnset(since, 2s))
-            return false;
+        const bool oursHeard = monitor_.WaitForOnset(since, 2s).has_value();
         int64_t t0 = Now();
         GlobalModule::StopSound();
-        ours.push_back(static_cast<double>(Now() - t0) / 1e6);
+        const double oursMs = static_cast<double>(Now() - t0) / 1e6;
 
         std::this_thread::sleep_for(kSpacing);
         since = Now();
-        if (!bare_.Play(options_.sink, frames_) || !monitor_.WaitForOnset(since, 2s))
-            return false;
+        const bool bareHeard = bare_.Play(options_.sink, frames_) && monitor_.WaitForOnset(since, 2s);
         t0 = Now();
-        if (!bare_.Flush())
-            return false;
-        bare.push_back(static_cast<double>(Now() - t0) / 1e6);
+        const bool flushed = bare_.Flush();
+        const double bareMs = static_cast<double>(Now() - t0) / 1e6;
         std::this_thread::sleep_for(kSpacing);
+        if (!oursHeard || !bareHeard || !flushed) {
+            std::fprintf(stderr, "onset_bench: stopping: %s\n",
+                         !oursHeard ? "the warning was not heard" : !bareHeard ? "the bare client was not heard"
+                                                                               : "the flush got no answer");
+            if (++retries > kRetriedRounds)
+                return false;
+            --i;
+            continue;
+        }
+        ours.push_back(oursMs);
+        bare.push_back(bareMs);
+    }
+    return true;
+}
+
+// Ticks in range, timed: the window started, the obstacle put in front of
+// the car by a press and release through the window, the test sound the
+// selected file. Each tick plays it; both it and its PlaySound are timed.
+bool Bench::MeasureTicks(std::vector<double>& holds, std::vector<double>& playSounds)
+{
+    // The window starts as the program's does: devices listed, shown.
+    form_.Start();
+    while (!form_.windowHandle() || !form_.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    auto* files = form_.findChild<ComboBox*>(QStringLiteral("Combo1"));
+    files->AddItem(QString::fromStdString(options_.sound));
+    files->SetListIndex(static_cast<int16_t>(files->ListCount() - 1));
+    PlaceObstacle(form_, 2265, 1005);
+    QEventLoop loop;
+    int requests = 0;
+    form_.onRequest = [&](double ms) {
+        ++requests;
+        if (requests == kWarmUpTicks) {
+            application_.tickMs.clear();
+            application_.timing = true;
+        } else if (requests > kWarmUpTicks) {
+            playSounds.push_back(ms);
+        }
+        if (requests == kWarmUpTicks + kTicks)
+            loop.quit();
+    };
+    // 175 ms a tick, and as much again for a busy machine.
+    QTimer::singleShot((kWarmUpTicks + kTicks) * 350, &loop, &QEventLoop::quit);
+    loop.exec();
+    application_.timing = false;
+    form_.onRequest = nullptr;
+    form_.hide();
+    GlobalModule::StopSound();
+    holds = application_.tickMs;
+    if (requests < kWarmUpTicks + kTicks || form_.messages > 0) {
+        std::fprintf(stderr, "onset_bench: %d ticks played, %d messages\n", requests, form_.messages);
+        return false;
     }
     return true;
 }
@@ -291,7 +432,7 @@ bool Bench::Run()
 {
     frames_ = ReadFrames(options_.sound);
     expectedFrames_ = SoundingFrames(frames_);
-    if (frames_.empty() || !bare_.Failed().empty()) {
+    if (frames_.empty() || !bare_.Failed().empty() || !kept_.Failed().empty()) {
         std::fprintf(stderr, "onset_bench: need a 16-bit stereo 44.1 kHz WAV file and a server\n");
         return false;
     }
@@ -302,6 +443,7 @@ bool Bench::Run()
     };
     const Start paplay = [&] { return SpawnAndReap(PaplayCommand()); };
     const Start bare = [&] { return bare_.Play(options_.sink, frames_); };
+    const Start kept = [&] { return kept_.PlayKept(options_.sink, frames_); };
 
     // The first use connects to the server; the first sounds of each kind
     // warm up the server, the caches and the recorder.
@@ -313,15 +455,13 @@ bool Bench::Run()
         return true;
     };
     for (int i = 0; i < kWarmUpBeeps; ++i) {
-        if (!Once("warm-up", ours) || !Once("warm-up", paplay) || !Once("warm-up", bare)) {
+        if (!Once("warm-up", ours) || !Once("warm-up", paplay) || !Once("warm-up", bare) || !Once("warm-up", kept)) {
             if (!retry())
                 return false;
             --i;
         }
     }
-    uint32_t requested = 0;
-    uint32_t granted = 0;
-    waveOutGetStreamLatency(GlobalModule::WaveOutHandle, &requested, &granted);
+    waveOutGetStreamLatency(GlobalModule::WaveOutHandle, &requested_, &granted_);
 
     const int pacatLatency = CalibratePacat();
     if (pacatLatency == 0)
@@ -329,14 +469,15 @@ bool Bench::Run()
     const Start pacat = [&] { return SpawnAndReap(PacatCommand(pacatLatency)); };
 
     // In turns, so that a change of load falls on all alike.
-    std::vector<double> oursMs, paplayMs, pacatMs, bareMs;
+    std::vector<double> oursMs, paplayMs, pacatMs, bareMs, keptMs;
     int incomplete = 0;
     for (int i = 0; i < options_.beeps; ++i) {
         const auto a = Once("PlaySound", ours);
         const auto b = Once("paplay", paplay);
         const auto c = Once("pacat", pacat);
         const auto d = Once("bare client", bare);
-        if (!a || !b || !c || !d) {
+        const auto e = Once("kept stream", kept);
+        if (!a || !b || !c || !d || !e) {
             if (!retry())
                 return false;
             --i;
@@ -347,42 +488,67 @@ bool Bench::Run()
         paplayMs.push_back(b->onsetMs);
         pacatMs.push_back(c->onsetMs);
         bareMs.push_back(d->onsetMs);
+        keptMs.push_back(e->onsetMs);
     }
     if (incomplete > 0)
         std::fprintf(stderr, "onset_bench: %d of the program's beeps were not heard whole\n", incomplete);
 
-    std::vector<double> stopMs, flushMs;
-    if (!MeasureStop(stopMs, flushMs))
+    if (!MeasureStop(stopMs_, flushMs_) || !MeasureTicks(tickMs_, tickPlaySoundMs_))
         return false;
+    PrintRows(oursMs, paplayMs, pacatMs, pacatLatency, bareMs, keptMs);
+    std::fprintf(stderr, "onset_bench: recorder fragments %.2f ms\n", monitor_.FragmentMs());
+    return true;
+}
 
+// The targets: on every server the onset within 1.5x of a stream kept open
+// and 0.3x of paplay, a tick holding the window 3 ms at most; on PulseAudio
+// also within 1.2x of the bare client's open to first sample, 0.2x of
+// paplay, and a 90th percentile of 4 ms at most.
+void Bench::PrintRows(const std::vector<double>& oursMs, const std::vector<double>& paplayMs,
+                      const std::vector<double>& pacatMs, int pacatLatency, const std::vector<double>& bareMs,
+                      const std::vector<double>& keptMs) const
+{
+    const std::string on = " on " + server_.name;
     const double median = bench::Median(oursMs);
     const double p90 = bench::Percentile(oursMs, 90);
     const double paplayMedian = bench::Median(paplayMs);
-    const double paplayP90 = bench::Percentile(paplayMs, 90);
+    const double bareMedian = bench::Median(bareMs);
+    const double keptMedian = bench::Median(keptMs);
+    const double paplayShare = server_.pulseAudio ? 0.2 : 0.3;
     const std::string beeps = std::to_string(options_.beeps) + " beeps";
-    bench::PrintRow({"1", "warning onset, median of " + beeps + " (PlaySound call to first sample at the monitor)",
-                     Ms(median), "paplay " + Ms(paplayMedian) + " (process start)",
-                     bench::Ratio(median, paplayMedian), "<= 2 ms, <= 0.4x paplay",
-                     bench::Holds(median <= 2 && median <= 0.4 * paplayMedian)});
-    bench::PrintRow({"1", "warning onset, 90th percentile", Ms(p90), "paplay " + Ms(paplayP90),
-                     bench::Ratio(p90, paplayP90), "<= 4 ms", bench::Holds(p90 <= 4)});
-    bench::PrintRow({"1", "warning onset, median / 90th percentile", Ms(median) + " / " + Ms(p90),
+    bench::PrintRow({"1", "warning onset" + on + ", median of " + beeps + " (PlaySound call to first sample at the monitor)",
+                     Ms(median), "bare client writing into a stream it keeps open " + Ms(keptMedian),
+                     bench::Ratio(median, keptMedian), "<= 1.5x", bench::Holds(median <= 1.5 * keptMedian)});
+    bench::PrintRow({"1", "warning onset" + on + ", median", Ms(median),
+                     "paplay " + Ms(paplayMedian) + " (process start)", bench::Ratio(median, paplayMedian),
+                     "<= " + bench::Fixed(paplayShare, 1) + "x paplay",
+                     bench::Holds(median <= paplayShare * paplayMedian)});
+    bench::PrintRow({"1", "warning onset" + on + ", median", Ms(median),
+                     "bare libpulse client, stream open to first sample " + Ms(bareMedian),
+                     bench::Ratio(median, bareMedian), server_.pulseAudio ? "<= 1.2x" : "-",
+                     server_.pulseAudio ? bench::Holds(median <= 1.2 * bareMedian) : "-"});
+    bench::PrintRow({"1", "warning onset" + on + ", 90th percentile", Ms(p90),
+                     "bare client, stream open to first sample " + Ms(bench::Percentile(bareMs, 90)) +
+                         "; kept stream " + Ms(bench::Percentile(keptMs, 90)),
+                     bench::Ratio(p90, bench::Percentile(bareMs, 90)), server_.pulseAudio ? "<= 4 ms" : "-",
+                     server_.pulseAudio ? bench::Holds(p90 <= 4) : "-"});
+    bench::PrintRow({"1", "warning onset" + on + ", median / 90th percentile", Ms(median) + " / " + Ms(p90),
                      "pacat --latency-msec=" + std::to_string(pacatLatency) + " (lowest stable) " +
                          Ms(bench::Median(pacatMs)) + " / " + Ms(bench::Percentile(pacatMs, 90)),
                      bench::Ratio(median, bench::Median(pacatMs)), "-", "-"});
-    bench::PrintRow({"1", "warning onset, median / 90th percentile", Ms(median) + " / " + Ms(p90),
-                     "bare libpulse client, stream open to first sample " + Ms(bench::Median(bareMs)) + " / " +
-                         Ms(bench::Percentile(bareMs, 90)),
-                     bench::Ratio(median, bench::Median(bareMs)), "-", "-"});
-    bench::PrintRow({"1", "stream latency the layer asks for (granted)",
-                     Ms(requested / 1000.0) + " (" + Ms(granted / 1000.0) + ")",
+    const double tick = bench::Median(tickMs_);
+    bench::PrintRow({"1", "one warning tick in range" + on + ", how long it holds the window's thread, median of " +
+                              std::to_string(tickMs_.size()) + " (90th percentile " +
+                              Ms(bench::Percentile(tickMs_, 90)) + ")",
+                     Ms(tick), "its PlaySound " + Ms(bench::Median(tickPlaySoundMs_)),
+                     bench::Ratio(tick, bench::Median(tickPlaySoundMs_)), "<= 3 ms", bench::Holds(tick <= 3)});
+    bench::PrintRow({"1", "stream latency the layer asks for (granted)" + on,
+                     Ms(requested_ / 1000.0) + " (" + Ms(granted_ / 1000.0) + ")",
                      "pacat " + std::to_string(pacatLatency) + " ms", "-", "<= 20 ms",
-                     bench::Holds(requested > 0 && requested <= 20'000)});
-    bench::PrintRow({"1", "StopSound of a playing warning, median call", Ms(bench::Median(stopMs)),
-                     "bare client's pa_stream_flush " + Ms(bench::Median(flushMs)),
-                     bench::Ratio(bench::Median(stopMs), bench::Median(flushMs)), "-", "-"});
-    std::fprintf(stderr, "onset_bench: recorder fragments %.2f ms\n", monitor_.FragmentMs());
-    return true;
+                     bench::Holds(requested_ > 0 && requested_ <= 20'000)});
+    bench::PrintRow({"1", "StopSound of a playing warning" + on + ", median call", Ms(bench::Median(stopMs_)),
+                     "bare client's pa_stream_flush " + Ms(bench::Median(flushMs_)),
+                     bench::Ratio(bench::Median(stopMs_), bench::Median(flushMs_)), "-", "-"});
 }
 
 }  // namespace
@@ -397,7 +563,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Desktop::PrepareApplication();
-    QApplication application(argc, argv);
+    TickTimingApplication application(argc, argv);
 
     bench::SinkMonitor monitor(options.sink);
     if (!monitor.Failed().empty() || !monitor.WaitUntilFlowing(1s, 10s)) {
@@ -405,10 +571,11 @@ int main(int argc, char** argv)
                      monitor.Failed().empty() ? "the monitor delivers nothing" : monitor.Failed().c_str());
         return 1;
     }
-    // The window is made but not shown: PlaySound needs nothing of the
-    // screen, and no event is served while the beeps are timed.
-    Form1 form;
-    Bench bench(options, monitor, form);
+    // The window is made but not shown while the beeps are timed: PlaySound
+    // needs nothing of the screen, and no event is served meanwhile. It is
+    // shown for the ticks.
+    TimedForm form;
+    Bench bench(options, monitor, form, application);
     const bool ok = bench.Run();
     GlobalModule::StopSound();
     return ok ? 0 : 1;

@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <thread>
 
@@ -41,6 +42,9 @@ struct SinkMonitor::Impl {
     bool sounding = false;         // inside a sound that had a true onset
     int64_t onsetFrame = 0;
     HeardSound current;
+    // Sums of squares of the current sound, in full-scale units: the whole
+    // of it, and its first kSilenceFrames frames.
+    double sumLeft = 0, sumRight = 0, firstLeft = 0, firstRight = 0;
     int64_t lastLoudArrivalNs = 0;
     std::vector<HeardSound> heard;
 
@@ -49,6 +53,8 @@ struct SinkMonitor::Impl {
     void OnRead(pa_stream* s);
     void Take(const int16_t* samples, int64_t frames, int64_t arrivalNs);
     void Silence(int64_t frames);
+    void Sum(const int16_t* frame);
+    void Close();
 };
 
 SinkMonitor::Impl::~Impl()
@@ -157,9 +163,12 @@ void SinkMonitor::Impl::Take(const int16_t* samples, int64_t frames, int64_t arr
             sounding = true;
             onsetFrame = frame;
             current = HeardSound{arrivalNs, 0, 0};
+            sumLeft = sumRight = firstLeft = firstRight = 0;
         }
-        if (sounding)
+        if (sounding) {
             current.frames = frame - onsetFrame + 1;
+            Sum(samples + 2 * i);
+        }
         silentRun = 0;
         lastLoudArrivalNs = arrivalNs;
         ++frame;
@@ -172,8 +181,32 @@ void SinkMonitor::Impl::Silence(int64_t frames)
     silentRun += frames;
     if (sounding && silentRun >= kSilenceFrames) {
         sounding = false;
+        Close();
         heard.push_back(current);
     }
+}
+
+void SinkMonitor::Impl::Sum(const int16_t* samples)
+{
+    const double left = samples[0] / 32768.0;
+    const double right = samples[1] / 32768.0;
+    sumLeft += left * left;
+    sumRight += right * right;
+    if (frame - onsetFrame < kSilenceFrames) {
+        firstLeft += left * left;
+        firstRight += right * right;
+    }
+}
+
+// The levels of a sound that has ended; its silent frames count as zeros.
+void SinkMonitor::Impl::Close()
+{
+    const auto all = static_cast<double>(current.frames);
+    const auto first = static_cast<double>(std::min(current.frames, kSilenceFrames));
+    current.rmsLeft = std::sqrt(sumLeft / all);
+    current.rmsRight = std::sqrt(sumRight / all);
+    current.firstRmsLeft = std::sqrt(firstLeft / first);
+    current.firstRmsRight = std::sqrt(firstRight / first);
 }
 
 SinkMonitor::SinkMonitor(const std::string& sink) : impl_(std::make_unique<Impl>())

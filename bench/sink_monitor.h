@@ -35,6 +35,12 @@ struct HeardSound {
     int64_t onsetNs = 0;          // when its first non-silent frame reached the monitor
     int64_t frames = 0;           // from the first to the last non-silent frame
     int64_t longestGapFrames = 0;  // the longest run of silent frames inside it
+    // RMS of each channel, fractions of full scale: over the whole sound,
+    // and over its first 10 ms.
+    double rmsLeft = 0;
+    double rmsRight = 0;
+    double firstRmsLeft = 0;
+    double firstRmsRight = 0;
 };
 
 class SinkMonitor {

@@ -180,20 +180,6 @@ Snapshot Take()
     return snapshot;
 }
 
-// A left press and release through the window at a point of the drawing
-// area, in twips.
-void PlaceObstacle(Form1& form, double X, double Y)
-{
-    auto* picture = form.findChild<DrawingArea*>(QStringLiteral("Picture1"));
-    QWindow* window = form.windowHandle();
-    const QPointF at = QPointF(picture->mapTo(&form, picture->contentsRect().topLeft())) +
-                       QPointF(X / Desktop::kTwipsPerPixel, Y / Desktop::kTwipsPerPixel);
-    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                        QEvent::MouseButtonPress, Qt::NoModifier, 1000);
-    qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                        QEvent::MouseButtonRelease, Qt::NoModifier, 2000);
-}
-
 std::string Percent(double value)
 {
     return bench::Fixed(value, 2) + " %";

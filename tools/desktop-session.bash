@@ -115,7 +115,7 @@ session_start_sound() {
   if timeout 10 pactl info > /dev/null 2>&1 && session_list_sinks && [ ${#SESSION_SINKS[@]} -ge 2 ]; then
     SESSION_SOUND_KIND="the sound server that answers ($(timeout 10 pactl info 2>/dev/null | sed -n 's/^Server Name: //p'))"
     if [ -n "${KORMEL_PULSE_DIR:-}" ]; then
-      SESSION_SOUND_KIND="the test command's private sound server"
+      SESSION_SOUND_KIND="the test command's private sound server ($(timeout 10 pactl info 2>/dev/null | sed -n 's/^Server Name: //p'))"
       SESSION_SOUND_PRIVATE=yes
     fi
     return 0

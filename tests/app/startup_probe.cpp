@@ -4,6 +4,10 @@
 //
 //   startup_probe          start up, report, end
 //   startup_probe exit     start up, report, drag the obstacle, click "Exit"
+//   startup_probe close    the program's whole life: start up, report once
+//                          the window shows, close it as a window manager or
+//                          compositor asks a window to close, and report how
+//                          the event loop ended
 //
 // A message box that start-up shows is reported, with whether the window was
 // already shown, and closed with the Return key.
@@ -11,11 +15,13 @@
 #include "desktop.h"
 #include "form1.h"
 #include "global_module.h"
+#include "program.h"
 #include "window_driver.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <unistd.h>
@@ -65,9 +71,33 @@ void Report(const WindowDriver& driver, const Form1& form)
 
 }  // namespace
 
+// The window closed by the platform once it shows, the program living its
+// life as the real entry runs it (RunProgram). QWindow::close goes through
+// the platform's window, as a close request of the window manager or the
+// Wayland compositor does.
+int CloseOnceShown(Form1& form, const WindowDriver& driver)
+{
+    QTimer closer;
+    closer.setInterval(20);
+    CloseWatcher watcher;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!form.isVisible() || !form.windowHandle()->isExposed() || QApplication::activeModalWidget())
+            return;
+        closer.stop();
+        Report(driver, form);
+        form.installEventFilter(&watcher);
+        form.windowHandle()->close();
+    });
+    closer.start();
+    const int status = RunProgram(form);
+    std::printf("event loop ended: %d\n", status);
+    return status;
+}
+
 int main(int argc, char** argv)
 {
     const bool clickExit = argc > 1 && std::strcmp(argv[1], "exit") == 0;
+    const bool close = argc > 1 && std::strcmp(argv[1], "close") == 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Desktop::PrepareApplication();
@@ -86,6 +116,8 @@ int main(int argc, char** argv)
         QTest::keyClick(box->windowHandle(), Qt::Key_Return);
     });
     messages.start();
+    if (close)
+        return CloseOnceShown(form, driver);
     form.Start();
     messages.stop();
     Report(driver, form);

@@ -27,8 +27,13 @@ MonitorRecorder::MonitorRecorder(const std::string& sink)
         // The recorder dies with the test, whatever happens to the test.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(pipeFds[1], STDOUT_FILENO);
+        // PipeWire's session manager would move a recorder of the default
+        // sink's monitor along when the default changes; this property (of
+        // PipeWire's, passed through by pipewire-pulse) keeps it where it
+        // is, as PulseAudio does.
         execlp("parec", "parec", device.c_str(), "--raw", "--format=s16le", rate.c_str(), "--channels=2",
-               "--latency-msec=10", "--client-name=kormel-test-recorder", static_cast<char*>(nullptr));
+               "--latency-msec=10", "--client-name=kormel-test-recorder", "--property=node.dont-reconnect=true",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);

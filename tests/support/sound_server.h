@@ -1,8 +1,13 @@
 #pragma once
 
 // The private sound server that scripts/test starts for the tests
-// (tests/support/private-pulse): two null sinks, 0 "front" (the default) and
-// 1 "rear". Tests that stop it or change its sinks put it back as it was.
+// (tests/support/private-pulse, or private-pipewire): two null sinks,
+// 0 "front" (the default) and 1 "rear". Tests that stop it or change its sinks
+// put it back as it was.
+//
+// On PipeWire "the server" that these functions stop, kill and freeze is
+// pipewire-pulse, the process that the program talks to; the sinks are its
+// modules and go with it. StartServer starts what of it does not run.
 
 #include <string>
 #include <vector>
