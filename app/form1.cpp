@@ -140,6 +140,9 @@ Form1::Form1()
 
 Form1::~Form1()
 {
+    // Once this returns, no arrival is being posted to this window; one
+    // already posted goes with the window.
+    waveOutSetArrivalCallback(nullptr, 0);
     GlobalModule::SetHost(nullptr);
 }
 
@@ -352,21 +355,51 @@ void Form1::Form_Load()
 }
 
 // Entry i of each device list is device i, so a list's position is the
-// device number.
+// device number. A device keeps its number while the program runs, and a
+// card that arrives later is appended with the next number.
 void Form1::ListDevices()
 {
+    // Before the count, so that no arrival goes unlisted.
+    waveOutSetArrivalCallback(&Form1::OnDeviceArrival, reinterpret_cast<uintptr_t>(this));
     const uint32_t count = waveOutGetNumDevs();
     WAVEOUTCAPSA caps{};  // cleared once: a failed query keeps the previous name
     for (int32_t device = 0; device < static_cast<int32_t>(count); ++device) {
         waveOutGetDevCapsA(static_cast<uintptr_t>(device), &caps, kCapsSize);
-        const QString entry = DeviceEntry(device, caps);
-        Combo2->AddItem(entry);
-        Combo3->AddItem(entry);
-        Combo4->AddItem(entry);
+        AppendDeviceEntry(device, caps);
     }
     for (ComboBox* list : {Combo2, Combo3, Combo4}) {
         if (list->ListCount() > 0)
             list->SetListIndex(0);
+    }
+}
+
+void Form1::AppendDeviceEntry(int32_t device, const WAVEOUTCAPSA& caps)
+{
+    const QString entry = DeviceEntry(device, caps);
+    Combo2->AddItem(entry);
+    Combo3->AddItem(entry);
+    Combo4->AddItem(entry);
+}
+
+// The sound server's thread: the widgets are the event thread's.
+void Form1::OnDeviceArrival(uint32_t lastDevice, uintptr_t instance)
+{
+    auto* form = reinterpret_cast<Form1*>(instance);
+    QMetaObject::invokeMethod(form, [form, lastDevice] { form->ListArrivedDevices(lastDevice); },
+                              Qt::QueuedConnection);
+}
+
+// Every device up to `lastDevice` that the lists lack goes at their end; no
+// entry is removed and no selection moves. A card gone again before it is
+// listed keeps its place with no name.
+void Form1::ListArrivedDevices(uint32_t lastDevice)
+{
+    if (unloaded_)
+        return;
+    for (int32_t device = Combo2->ListCount(); device <= static_cast<int32_t>(lastDevice); ++device) {
+        WAVEOUTCAPSA caps{};
+        waveOutGetDevCapsA(static_cast<uintptr_t>(device), &caps, kCapsSize);
+        AppendDeviceEntry(device, caps);
     }
 }
 

@@ -72,6 +72,12 @@ private:
 
     void Form_Load();
     void ListDevices();
+    void AppendDeviceEntry(int32_t device, const WAVEOUTCAPSA& caps);
+    // Sound cards that the server gains while the program runs. The first
+    // comes on the sound server's thread and only posts the second to the
+    // event thread.
+    static void OnDeviceArrival(uint32_t lastDevice, uintptr_t instance);
+    void ListArrivedDevices(uint32_t lastDevice);
     void ListWaveFiles();
     void Form_Unload(int16_t& Cancel);
 
