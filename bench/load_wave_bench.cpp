@@ -1,7 +1,8 @@
 // Figure 2: LoadWave of a 4 KiB, 64 KiB and 8 MiB WAV file from a warm page
-// cache, against reading the same file whole into memory with one read().
-// Both drop the block of the previous round before they take a new one, as
-// a warning tick does.
+// cache, and of a 16 MiB file of 8-byte chunks before its "fmt " chunk,
+// against reading the same file whole into memory with one read(). Both drop
+// the block of the previous round before they take a new one, as a warning
+// tick does.
 //
 //   load_wave_bench [google benchmark options]
 //
@@ -21,21 +22,42 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-// File sizes, bytes: a beep, a long chirp, a long recording.
-constexpr size_t kSizes[] = {4 * 1024, 64 * 1024, 8 * 1024 * 1024};
 constexpr size_t kHeaderBytes = 44;  // RIFF, "fmt " of 16 bytes, "data" header
 constexpr int kRepetitions = 9;
 
+struct BenchFile {
+    size_t bytes;       // the whole file
+    size_t tinyChunks;  // empty 8-byte chunks between "WAVE" and "fmt "
+    const char* what;
+    double target;      // LoadWave's time at most this many times the read's
+};
+
+// A beep, a long chirp, a long recording; and a file that is all chunk
+// headers, whose load must not cost a call per chunk.
+const BenchFile kFiles[] = {
+    {4 * 1024, 0, "a 4 KiB file", 1.15},
+    {64 * 1024, 0, "a 64 KiB file", 1.15},
+    {8 * 1024 * 1024, 0, "a 8 MiB file", 1.15},
+    {16 * 1024 * 1024, (16 * 1024 * 1024 - 4096) / 8, "a 16 MiB file of 8-byte chunks", 2.0},
+};
+
 std::filesystem::path g_folder;
 
-std::string FileFor(size_t bytes)
+std::string FileFor(const BenchFile& file)
 {
-    return (g_folder / ("sound-" + std::to_string(bytes) + ".wav")).string();
+    return (g_folder / ("sound-" + std::to_string(file.bytes) + "-" + std::to_string(file.tinyChunks) + ".wav"))
+        .string();
+}
+
+size_t DataBytes(const BenchFile& file)
+{
+    return file.bytes - kHeaderBytes - 8 * file.tinyChunks;
 }
 
 void PutLe(std::string& out, uint32_t value, int bytes)
@@ -46,13 +68,18 @@ void PutLe(std::string& out, uint32_t value, int bytes)
 
 // A 16-bit stereo 44.1 kHz PCM file of exactly `bytes` bytes, with a tone
 // in it so that no page of it is special.
-bool WriteWave(const std::string& path, size_t bytes)
+bool WriteWave(const std::string& path, const BenchFile& wave)
 {
-    const auto dataBytes = static_cast<uint32_t>(bytes - kHeaderBytes);
+    const auto dataBytes = static_cast<uint32_t>(DataBytes(wave));
     std::string file;
     file += "RIFF";
-    PutLe(file, static_cast<uint32_t>(bytes - 8), 4);
-    file += "WAVEfmt ";
+    PutLe(file, static_cast<uint32_t>(wave.bytes - 8), 4);
+    file += "WAVE";
+    for (size_t i = 0; i < wave.tinyChunks; ++i) {
+        file += "junk";
+        PutLe(file, 0, 4);
+    }
+    file += "fmt ";
     PutLe(file, 16, 4);
     PutLe(file, 1, 2);       // PCM
     PutLe(file, 2, 2);       // channels
@@ -73,23 +100,22 @@ bool WriteWave(const std::string& path, size_t bytes)
 
 void BM_LoadWave(benchmark::State& state)
 {
-    const auto bytes = static_cast<size_t>(state.range(0));
-    const std::string path = FileFor(bytes);
+    const BenchFile& file = kFiles[state.range(0)];
+    const std::string path = FileFor(file);
     for (auto _ : state) {
         GlobalModule::LoadWave(path);
         benchmark::DoNotOptimize(GlobalModule::SampleData);
     }
-    if (GlobalModule::SoundLoaded != GlobalModule::kTrue ||
-        GlobalSize(GlobalModule::SampleMemory) != bytes - kHeaderBytes)
+    if (GlobalModule::SoundLoaded != GlobalModule::kTrue || GlobalSize(GlobalModule::SampleMemory) != DataBytes(file))
         state.SkipWithError("the file did not load");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.bytes));
 }
 
 // The peer: the file's size, one block, one read.
 void BM_ReadWhole(benchmark::State& state)
 {
-    const auto bytes = static_cast<size_t>(state.range(0));
-    const std::string path = FileFor(bytes);
+    const BenchFile& file = kFiles[state.range(0)];
+    const std::string path = FileFor(file);
     void* block = nullptr;
     bool whole = true;
     for (auto _ : state) {
@@ -106,13 +132,7 @@ void BM_ReadWhole(benchmark::State& state)
     std::free(block);
     if (!whole)
         state.SkipWithError("the file was not read whole");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-}
-
-std::string SizeName(size_t bytes)
-{
-    return bytes >= 1024 * 1024 ? std::to_string(bytes / (1024 * 1024)) + " MiB"
-                                : std::to_string(bytes / 1024) + " KiB";
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.bytes));
 }
 
 std::string Micros(double ns)
@@ -126,13 +146,13 @@ int main(int argc, char** argv)
 {
     g_folder = std::filesystem::temp_directory_path() / ("kormel-load-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(g_folder);
-    for (size_t bytes : kSizes) {
-        if (!WriteWave(FileFor(bytes), bytes)) {
-            std::fprintf(stderr, "load_wave_bench: cannot write %s\n", FileFor(bytes).c_str());
+    for (size_t i = 0; i < std::size(kFiles); ++i) {
+        if (!WriteWave(FileFor(kFiles[i]), kFiles[i])) {
+            std::fprintf(stderr, "load_wave_bench: cannot write %s\n", FileFor(kFiles[i]).c_str());
             return 1;
         }
-        benchmark::RegisterBenchmark("LoadWave", BM_LoadWave)->Arg(static_cast<int64_t>(bytes));
-        benchmark::RegisterBenchmark("ReadWhole", BM_ReadWhole)->Arg(static_cast<int64_t>(bytes));
+        benchmark::RegisterBenchmark("LoadWave", BM_LoadWave)->Arg(static_cast<int64_t>(i));
+        benchmark::RegisterBenchmark("ReadWhole", BM_ReadWhole)->Arg(static_cast<int64_t>(i));
     }
     // Repetitions of both come in random order, so that a change of load
     // falls on both alike; the medians are compared.
@@ -142,14 +162,14 @@ int main(int argc, char** argv)
     if (!ran)
         return 1;
 
-    for (size_t bytes : kSizes) {
-        std::string arg = "/";
-        arg += std::to_string(bytes);
+    for (size_t i = 0; i < std::size(kFiles); ++i) {
+        const BenchFile& file = kFiles[i];
+        const std::string arg = "/" + std::to_string(i);
         const double ours = reporter.MedianNs("LoadWave" + arg);
         const double peer = reporter.MedianNs("ReadWhole" + arg);
-        bench::PrintRow({"2", "LoadWave of a " + SizeName(bytes) + " file, warm cache (median)", Micros(ours),
-                         "open, one read() into one block " + Micros(peer), bench::Ratio(ours, peer), "<= 1.15x",
-                         bench::Holds(peer > 0 && ours <= 1.15 * peer)});
+        bench::PrintRow({"2", std::string("LoadWave of ") + file.what + ", warm cache (median)", Micros(ours),
+                         "open, one read() into one block " + Micros(peer), bench::Ratio(ours, peer),
+                         "<= " + bench::Fixed(file.target, 2) + "x", bench::Holds(peer > 0 && ours <= file.target * peer)});
     }
     return 0;
 }

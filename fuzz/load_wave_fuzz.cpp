@@ -6,6 +6,7 @@
 #include "global_memory.h"
 #include "global_module.h"
 #include "riff_file.h"
+#include "test_hooks.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -108,11 +109,30 @@ void CheckBlock(const uint8_t* data, size_t size)
         Fail("the frame count does not follow from the data chunk's size");
 }
 
+// The sound loaded before each input, which a failed load must leave whole:
+// two frames of 16-bit stereo at 8 kHz.
+const uint8_t kPrevious[] = {
+    'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E',
+    'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0, 0x40, 0x1F, 0, 0, 0, 0x7D, 0, 0, 4, 0, 16, 0,
+    'd', 'a', 't', 'a', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8,
+};
+
 }  // namespace
+
+// Sample blocks of up to 32 MiB, both sides of the size above which a load
+// asks for a zero-filled block: under AddressSanitizer every byte of a block
+// costs time when it is released, and an input must take less than a second.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    GlobalLimitBlockBytes(32 * 1024 * 1024);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const int fd = memfd_create("wave", MFD_CLOEXEC);
+    static const int previousFd = memfd_create("previous", MFD_CLOEXEC);
+    static const std::string previousPath = WriteInput(previousFd, kPrevious, sizeof kPrevious);
     static CountingHost host;
     GlobalModule::SetHost(&host);
     const std::string path = WriteInput(fd, data, size);
@@ -120,8 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WalkChunks(path);
 
     using namespace GlobalModule;
+    LoadWave(previousPath);
+    if (SoundLoaded != kTrue)
+        Fail("the previous sound does not load");
     const HGLOBAL blockBefore = SampleMemory;
     const int32_t countBefore = SampleCount;
+    const WAVEFORMATEX formatBefore = WaveFormat;
     host.messages.clear();
     LoadWave(path);
 
@@ -132,19 +156,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         if (host.messages.size() != 1)
             Fail("a failed load did not show exactly one message");
-        if (!kLoaderMessages.count(host.messages[0]))
+        const std::string& message = host.messages[0];
+        if (!kLoaderMessages.count(message))
             Fail("a failed load showed an unknown message");
         // A failure keeps the previous sound whole, or, when the new block
-        // could not be had, leaves no block at all.
+        // could not be had, leaves no block at all. Only a load that found
+        // its data chunk, or failed to, has taken the new format.
         if (SampleCount != countBefore)
             Fail("a failed load changed the frame count");
-        if (host.messages[0] == "Not enough memory to load this sound" ? SampleMemory != nullptr
-                                                                         : SampleMemory != blockBefore)
+        if (message == "Not enough memory to load this sound" ? SampleMemory != nullptr : SampleMemory != blockBefore)
             Fail("a failed load left a block of another sound");
+        const bool newFormat = message == "Couldn't get data chunk" || message == "Not enough memory to load this sound";
+        if (!newFormat && std::memcmp(&WaveFormat, &formatBefore, sizeof formatBefore) != 0)
+            Fail("a failed load changed the format before it had a frame size");
     }
     if ((SampleMemory == nullptr) != (SampleData == nullptr))
         Fail("the sample block and its address disagree");
     if (WaveFile != nullptr)
         Fail("the load left its file open");
+
+    // No block outlives its input: LeakSanitizer, which looks through live
+    // memory after an input, would read a large one whole every time.
+    LoadWave("");
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "global_memory.h"
 
+#include "test_hooks.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -12,6 +15,7 @@ struct GlobalBlock {
 namespace {
 
 std::atomic<size_t> g_blocksInUse{0};
+std::atomic<size_t> g_maxBlockBytes{kMaxGlobalBlockBytes};
 
 constexpr size_t kDataOffset =
     (sizeof(GlobalBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
@@ -20,7 +24,7 @@ constexpr size_t kDataOffset =
 
 HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes)
 {
-    if (bytes > kMaxGlobalBlockBytes)
+    if (bytes > g_maxBlockBytes)
         return nullptr;
     void* memory = (flags & GMEM_ZEROINIT) ? std::calloc(1, kDataOffset + bytes) : std::malloc(kDataOffset + bytes);
     if (!memory)
@@ -52,4 +56,9 @@ HGLOBAL GlobalFree(HGLOBAL block)
 size_t GlobalBlocksInUse()
 {
     return g_blocksInUse;
+}
+
+void GlobalLimitBlockBytes(size_t bytes)
+{
+    g_maxBlockBytes = bytes == 0 ? kMaxGlobalBlockBytes : std::min(bytes, kMaxGlobalBlockBytes);
 }

@@ -9,7 +9,8 @@
 inline constexpr size_t kMaxGlobalBlockBytes = size_t{1} << 30;
 
 // A block of `bytes` bytes, or null when it cannot be had. With
-// GMEM_ZEROINIT in `flags` its bytes are zero; without, they are whatever
+// GMEM_ZEROINIT in `flags` its bytes are zero: a large block comes as fresh
+// pages of the system, whose zeros cost no write. Without, they are whatever
 // the heap held, for a caller that is about to fill the block itself.
 HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes);
 

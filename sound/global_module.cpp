@@ -32,6 +32,10 @@ namespace {
 
 Host* g_host = nullptr;
 
+// The largest sample block that a load zeroes beyond the read itself, 8 MiB
+// (47 s of CD sound): a few milliseconds of writes at the most.
+constexpr uint32_t kLargestZeroedTail = 8 * 1024 * 1024;
+
 void ShowMessage(const std::string& text)
 {
     if (g_host)
@@ -141,10 +145,18 @@ void LoadWave(const std::string& path)
         return CloseAndShow("Couldn't get format chunk");
 
     // 6. Always 18 bytes, whatever the chunk's size: after a 16-byte chunk
-    // cbSize receives the two bytes that follow it. A short read is accepted.
-    LastResult = mmioRead(WaveFile, reinterpret_cast<char*>(&WaveFormat), sizeof WaveFormat);
+    // cbSize receives the two bytes that follow it. A short read is accepted
+    // and leaves the rest of the format as it was.
+    WAVEFORMATEX format = WaveFormat;
+    LastResult = mmioRead(WaveFile, reinterpret_cast<char*>(&format), sizeof format);
     if (LastResult == -1)
         return CloseAndShow("Error reading format");
+
+    // Without a frame size there is no frame count, and no device could play
+    // the format: the previous sound, format and block, stays whole.
+    if (static_cast<int16_t>(format.nBlockAlign) <= 0)
+        return CloseAndShow("This sound has no valid frame size");
+    WaveFormat = format;
 
     // 7.
     Keep(mmioAscend(WaveFile, &SubChunk, 0));
@@ -155,16 +167,15 @@ void LoadWave(const std::string& path)
     if (LastResult != 0)
         return CloseAndShow("Couldn't get data chunk");
 
-    // Without a frame size there is no frame count; the previous sound stays.
-    const int16_t frameBytes = static_cast<int16_t>(WaveFormat.nBlockAlign);
-    if (frameBytes <= 0)
-        return CloseAndShow("This sound has no valid frame size");
-
-    // 9. A fresh block of the declared size. The read below fills it, so
-    // only what the read does not deliver is zeroed: the same block as a
-    // zero-filled one, without writing every byte twice on every tick.
+    // 9. A fresh block of the declared size, zero wherever the read below
+    // leaves it. The read fills a sound's block, so only what it does not
+    // deliver is zeroed: the same block as a zero-filled one, without writing
+    // every byte twice on every tick. A block too large for that is asked
+    // zero-filled: a file may declare far more than it holds, up to 1 GiB,
+    // and its missing bytes must cost no write each.
+    const bool zeroTail = SubChunk.cksize <= kLargestZeroedTail;
     ReleaseSampleBlock();
-    SampleMemory = GlobalAlloc(GMEM_FIXED, SubChunk.cksize);
+    SampleMemory = GlobalAlloc(zeroTail ? GMEM_FIXED : GMEM_ZEROINIT, SubChunk.cksize);
     if (!SampleMemory)
         return CloseAndShow("Not enough memory to load this sound");
     SampleData = static_cast<char*>(GlobalLock(SampleMemory));
@@ -172,11 +183,12 @@ void LoadWave(const std::string& path)
     // 10. One read; a short one leaves the rest of the block zero.
     LastResult = mmioRead(WaveFile, SampleData, static_cast<int32_t>(SubChunk.cksize));
     const size_t delivered = LastResult > 0 ? static_cast<size_t>(LastResult) : 0;
-    if (delivered < SubChunk.cksize)
+    if (zeroTail && delivered < SubChunk.cksize)
         std::memset(SampleData + delivered, 0, SubChunk.cksize - delivered);
 
     // 11. Frames from the declared size, halves to even: 1003 bytes of 2-byte
     // frames give 502.
+    const int16_t frameBytes = static_cast<int16_t>(WaveFormat.nBlockAlign);
     const double frames = static_cast<double>(static_cast<int32_t>(SubChunk.cksize)) / frameBytes;
     SampleCount = static_cast<int32_t>(RoundHalfEven(frames));
 

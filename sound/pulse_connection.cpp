@@ -2,8 +2,6 @@
 
 #include "pulse_owners.h"
 
-#include <iterator>
-
 namespace {
 
 constexpr const char* kApplicationName = "Kormel obstacle detection system";
@@ -11,7 +9,7 @@ constexpr const char* kIconName = "kormel-obstacle";
 
 }  // namespace
 
-PulseConnection::PulseConnection()
+PulseConnection::PulseConnection(NumberedReport numbered) : numbered_(numbered)
 {
     if (!LoadPulseLibrary())
         return;
@@ -59,7 +57,7 @@ PulseConnection::Lock::~Lock()
 
 bool PulseConnection::Ready() const
 {
-    return context_ && Pulse().context_get_state(context_) == PA_CONTEXT_READY && sinksListed_ && serverKnown_;
+    return context_ && Pulse().context_get_state(context_) == PA_CONTEXT_READY && cache_.Complete();
 }
 
 bool PulseConnection::Connecting() const
@@ -122,17 +120,7 @@ void PulseConnection::DropContext()
     Pulse().context_disconnect(context_);
     Pulse().context_unref(context_);
     context_ = nullptr;
-    ForgetSinks();
-}
-
-// What the cache knew of the server holds only for the connection it came
-// on.
-void PulseConnection::ForgetSinks()
-{
-    sinks_.clear();
-    defaultSink_.clear();
-    sinksListed_ = false;
-    serverKnown_ = false;
+    cache_.Forget();
 }
 
 // Server's thread.
@@ -141,8 +129,10 @@ void PulseConnection::OnContextState(pa_context* context)
     if (context != context_)
         return;
     const pa_context_state_t state = Pulse().context_get_state(context);
+    // What the cache knew of the server holds only for the connection it
+    // came on.
     if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state))
-        ForgetSinks();
+        cache_.Forget();
     if (state == PA_CONTEXT_READY) {
         // Subscribe first, so that no change after the listing is missed.
         Pulse().context_set_subscribe_callback(
@@ -161,7 +151,7 @@ void PulseConnection::OnContextState(pa_context* context)
                 if (c != self->context_)
                     return;
                 if (end)
-                    self->sinksListed_ = true;
+                    self->ListingDone();
                 else
                     self->UpdateSink(*info);
                 self->Signal();
@@ -181,8 +171,7 @@ void PulseConnection::RequestServerInfo(pa_context* context)
             auto* self = static_cast<PulseConnection*>(data);
             if (c != self->context_)
                 return;
-            self->defaultSink_ = info && info->default_sink_name ? info->default_sink_name : "";
-            self->serverKnown_ = true;
+            self->cache_.SetDefault(info && info->default_sink_name ? info->default_sink_name : "");
             self->Signal();
         },
         this));
@@ -197,7 +186,7 @@ void PulseConnection::OnSubscription(pa_context* context, pa_subscription_event_
     const auto type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     if (facility == PA_SUBSCRIPTION_EVENT_SINK) {
         if (type == PA_SUBSCRIPTION_EVENT_REMOVE) {
-            sinks_.erase(index);
+            cache_.Remove(index);
             return;
         }
         FireAndForget(Pulse().context_get_sink_info_by_index(
@@ -215,22 +204,25 @@ void PulseConnection::OnSubscription(pa_context* context, pa_subscription_event_
 
 void PulseConnection::UpdateSink(const pa_sink_info& info)
 {
-    Sink& sink = sinks_[info.index];
+    Sink sink;
     sink.name = info.name ? info.name : "";
     sink.description = info.description && *info.description ? info.description : sink.name;
     sink.channels = info.channel_map.channels;
+    const uint32_t givenBefore = cache_.NumbersGiven();
+    cache_.Update(info.index, sink);
+    ReportNumbers(givenBefore);
 }
 
-const Sink* PulseConnection::Resolve(uint32_t deviceId) const
+void PulseConnection::ListingDone()
 {
-    if (deviceId == WAVE_MAPPER) {
-        for (const auto& [index, sink] : sinks_) {
-            if (sink.name == defaultSink_)
-                return &sink;
-        }
-        return nullptr;
-    }
-    if (deviceId >= sinks_.size())
-        return nullptr;
-    return &std::next(sinks_.begin(), deviceId)->second;
+    const uint32_t givenBefore = cache_.NumbersGiven();
+    cache_.ListingDone();
+    ReportNumbers(givenBefore);
+}
+
+// Server's thread: tells of the device numbers given since `givenBefore`.
+void PulseConnection::ReportNumbers(uint32_t givenBefore)
+{
+    if (cache_.NumbersGiven() > givenBefore && numbered_)
+        numbered_(cache_.NumbersGiven() - 1);
 }

@@ -9,27 +9,24 @@
 // answering costs a caller about a second at most, and the next call tries
 // again.
 //
-// The sink cache follows the server's sinks and its default sink as they
-// change, for as long as the connection lasts.
+// The sink cache (sink_cache.h) follows the server's sinks and its default
+// sink as they change, for as long as the connection lasts.
 
 #include "mm_types.h"
 #include "pulse_library.h"
+#include "sink_cache.h"
 
 #include <cstdint>
-#include <map>
-#include <string>
-
-struct Sink {
-    std::string name;
-    std::string description;
-    uint8_t channels = 0;
-};
 
 class PulseConnection {
 public:
+    // Called on the server's thread, the lock held, whenever sinks have got
+    // device numbers, with the last number given.
+    using NumberedReport = void (*)(uint32_t lastDevice);
+
     // Loads the client library and starts the server's thread; connects
     // nothing yet.
-    PulseConnection();
+    explicit PulseConnection(NumberedReport numbered);
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
@@ -64,10 +61,8 @@ public:
     pa_context* Context() const { return context_; }
     pa_threaded_mainloop* Loop() const { return loop_; }
 
-    // The sink of device `deviceId`: the i-th sink by ascending server
-    // index; WAVE_MAPPER is the server's default sink. Null for none.
-    const Sink* Resolve(uint32_t deviceId) const;
-    uint32_t DeviceCount() const { return static_cast<uint32_t>(sinks_.size()); }
+    const Sink* Resolve(uint32_t deviceId) const { return cache_.Resolve(deviceId); }
+    uint32_t DeviceCount() const { return cache_.DeviceCount(); }
 
     static pa_usec_t Deadline(pa_usec_t timeout) { return Pulse().rtclock_now() + timeout; }
     // Wakes a caller in Wait; any thread.
@@ -81,20 +76,18 @@ public:
 private:
     MMRESULT StartConnecting();
     void DropContext();
-    void ForgetSinks();
     bool Ready() const;
     void OnContextState(pa_context* context);
     void OnSubscription(pa_context* context, pa_subscription_event_type_t event, uint32_t index);
     void RequestServerInfo(pa_context* context);
     void UpdateSink(const pa_sink_info& info);
+    void ListingDone();
+    void ReportNumbers(uint32_t givenBefore);
 
+    NumberedReport numbered_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
-    // Sinks by their server index: device i is the i-th entry.
-    std::map<uint32_t, Sink> sinks_;
-    std::string defaultSink_;
-    bool sinksListed_ = false;
-    bool serverKnown_ = false;
+    SinkCache cache_;
 };
 
 template <typename Done>

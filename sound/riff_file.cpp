@@ -3,37 +3,33 @@
 #include "test_hooks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <memory>
 
-// The first bytes of a file are read when it is opened, in one call: the
-// headers and a short sound then cost one read between them, and only what
-// lies beyond is read again, from the file, in one call. The file's size is
-// not asked for: a read at the end of the file comes back short.
-inline constexpr size_t kHeadBytes = 4096;
+// Chunk headers are read a window of this many bytes at a time: a file of
+// many small chunks costs one read per window, not one per chunk. The first
+// window holds the headers of a common file and, for a short sound, its
+// samples too, which are then copied from it rather than read again.
+constexpr size_t kWindowBytes = 4096;
 
 struct MmioFile {
     int fd = -1;
-    uint64_t pos = 0;      // the current position; may lie beyond the end
-    size_t headBytes = 0;  // how much of head holds the file's first bytes; less
-                           // than all of it when that is the whole file
-    unsigned char head[kHeadBytes];
+    uint64_t size = 0;  // bytes in the file when it was opened; nothing beyond is read
+    uint64_t pos = 0;   // the current position; may lie beyond the end
+    // Bytes [windowStart, windowStart + windowBytes) of the file.
+    uint64_t windowStart = 0;
+    size_t windowBytes = 0;
+    unsigned char window[kWindowBytes];
 };
 
 namespace {
 
 std::atomic<bool> g_failNextRead{false};
-
-// The record of the last file the thread closed, kept for its next open: a
-// sound is loaded on every warning tick, and its record with the head is
-// larger than the heap's caches hold.
-thread_local std::unique_ptr<MmioFile> t_spareFile;
 
 constexpr FOURCC kRiff = 'R' | 'I' << 8 | 'F' << 16 | uint32_t{'F'} << 24;
 
@@ -42,34 +38,42 @@ uint32_t LittleEndian32(const unsigned char* bytes)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
 }
 
-// Reads up to `count` bytes at `offset` from the file itself; the number
-// read, short at the end of the file, or -1 with errno set on an error.
-ssize_t ReadFromFile(const MmioFile& file, uint64_t offset, char* dest, size_t count)
+// Reads `count` bytes at `offset`, which the caller keeps within the file;
+// fewer only when the file has shrunk since it was opened. -1 with errno
+// set on an error.
+ssize_t ReadFromFile(const MmioFile& file, uint64_t offset, void* dest, size_t count)
 {
-    while (true) {
-        const ssize_t n = pread(file.fd, dest, count, static_cast<off_t>(offset));
-        if (n >= 0 || errno != EINTR)
-            return n;
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(file.fd, static_cast<char*>(dest) + done, count - done,
+                                static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
     }
+    return static_cast<ssize_t>(done);
 }
 
-// Reads up to `count` bytes at `offset`: within the head, or running to the
-// end of a file that the head holds whole, from memory; anything else from
-// the file in one read.
-ssize_t ReadThroughHead(MmioFile& file, uint64_t offset, char* dest, size_t count)
+// The `count` bytes at `offset` through the file's window, which is read
+// again from `offset` when they do not lie in it; null when they do not lie
+// whole before `end`.
+const unsigned char* WindowAt(MmioFile& file, uint64_t offset, size_t count, uint64_t end)
 {
-    if (offset <= file.headBytes && (count <= file.headBytes - offset || file.headBytes < kHeadBytes)) {
-        const size_t done = std::min<size_t>(count, file.headBytes - static_cast<size_t>(offset));
-        std::memcpy(dest, file.head + offset, done);
-        return static_cast<ssize_t>(done);
+    if (offset > end || end - offset < count)
+        return nullptr;
+    if (offset < file.windowStart || offset + count > file.windowStart + file.windowBytes) {
+        const auto want = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, file.size - offset));
+        const ssize_t n = ReadFromFile(file, offset, file.window, want);
+        file.windowStart = offset;
+        file.windowBytes = n > 0 ? static_cast<size_t>(n) : 0;
+        if (file.windowBytes < count)
+            return nullptr;
     }
-    return ReadFromFile(file, offset, dest, count);
-}
-
-// Reads exactly `count` bytes at `offset`, or fails.
-bool ReadAt(MmioFile& file, uint64_t offset, unsigned char* dest, size_t count)
-{
-    return ReadThroughHead(file, offset, reinterpret_cast<char*>(dest), count) == static_cast<ssize_t>(count);
+    return file.window + (offset - file.windowStart);
 }
 
 }  // namespace
@@ -83,21 +87,23 @@ HMMIO mmioOpenA(const char* path, MMIOINFO* info, uint32_t /*flags*/)
     };
     if (!path)
         return fail(EINVAL);
-    // Non-blocking, so that a FIFO cannot hang the open. Only what reads
-    // like a file is read: a directory or a pipe refuses the first read.
+    // Non-blocking, so that a FIFO cannot hang the open. Only a regular file
+    // is read: a device, a pipe or a folder has no end to bound a search by,
+    // or none that a read would meet.
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(errno);
-    MmioFile* file = t_spareFile ? t_spareFile.release() : new MmioFile;
-    file->fd = fd;
-    file->pos = 0;
-    const ssize_t n = ReadFromFile(*file, 0, reinterpret_cast<char*>(file->head), kHeadBytes);
-    if (n < 0) {
-        const int error = errno == ESPIPE ? EINVAL : errno;
-        mmioClose(file, 0);
+    struct stat st {};
+    int error = fstat(fd, &st) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        close(fd);
         return fail(error);
     }
-    file->headBytes = static_cast<size_t>(n);
+    auto* file = new MmioFile;
+    file->fd = fd;
+    file->size = static_cast<uint64_t>(st.st_size);
     return file;
 }
 
@@ -120,25 +126,25 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent, uint32_t 
 {
     if (!file || !ck)
         return MMSYSERR_INVALHANDLE;
-    // Without a parent the search runs to the end of the file, where a
-    // header can no longer be read whole.
-    const uint64_t end = parent ? uint64_t{parent->dwDataOffset} + parent->cksize : UINT64_MAX;
+    // A chunk may claim more than its parent or the file holds: the search
+    // ends at whichever end comes first.
+    uint64_t end = file->size;
+    if (parent)
+        end = std::min<uint64_t>(end, uint64_t{parent->dwDataOffset} + parent->cksize);
 
     const bool findRiff = (flags & MMIO_FINDRIFF) != 0;
     const bool findChunk = (flags & MMIO_FINDCHUNK) != 0;
     uint64_t pos = file->pos;
-    while (pos + 8 <= end) {
-        unsigned char header[12];
-        if (!ReadAt(*file, pos, header, 8))
-            break;
+    while (const unsigned char* header = WindowAt(*file, pos, 8, end)) {
         const FOURCC id = LittleEndian32(header);
         const uint32_t size = LittleEndian32(header + 4);
         const uint64_t dataOffset = pos + 8;
         bool match = false;
         FOURCC formType = 0;
         if (findRiff) {
-            if (id == kRiff && ReadAt(*file, dataOffset, header + 8, 4)) {
-                formType = LittleEndian32(header + 8);
+            const unsigned char* form = id == kRiff ? WindowAt(*file, dataOffset, 4, end) : nullptr;
+            if (form) {
+                formType = LittleEndian32(form);
                 match = formType == ck->fccType;
             }
         } else if (findChunk) {
@@ -167,9 +173,15 @@ int32_t mmioRead(HMMIO file, char* dest, int32_t count)
         return -1;
     if (g_failNextRead.exchange(false))
         return -1;
-    if (count <= 0)
+    if (count <= 0 || file->pos >= file->size)
         return 0;
-    const ssize_t done = ReadThroughHead(*file, file->pos, dest, static_cast<size_t>(count));
+    const auto want = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), file->size - file->pos));
+    if (file->pos >= file->windowStart && file->pos + want <= file->windowStart + file->windowBytes) {
+        std::memcpy(dest, file->window + (file->pos - file->windowStart), want);
+        file->pos += want;
+        return static_cast<int32_t>(want);
+    }
+    const ssize_t done = ReadFromFile(*file, file->pos, dest, want);
     if (done < 0)
         return -1;
     file->pos += static_cast<uint64_t>(done);
@@ -189,8 +201,7 @@ MMRESULT mmioClose(HMMIO file, uint32_t /*flags*/)
     if (!file)
         return MMSYSERR_INVALHANDLE;
     close(file->fd);
-    file->fd = -1;
-    t_spareFile.reset(file);
+    delete file;
     return MMSYSERR_NOERROR;
 }
 

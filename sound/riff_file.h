@@ -5,14 +5,17 @@
 // A chunk is a four-character identifier, a 32-bit little-endian size and
 // that many bytes of data, then a pad byte when the size is odd. A search
 // runs from the current position to the end of the parent chunk (or of the
-// file). Declared sizes are not trusted: a chunk that claims more bytes than
-// its parent or the file holds ends the search there, and a read never
-// returns bytes from beyond the end of the file.
+// file). Declared sizes are not trusted: the file's size when it was opened
+// bounds every search and every read, so a chunk that claims more bytes than
+// its parent or the file holds ends the search there, and no read is asked
+// for beyond the end of the file.
 
 #include "mm_types.h"
 
-// Opens `path` for reading. Only regular files open. On failure returns null
-// and puts the errno value into info->wErrorRet.
+// Opens `path` for reading, following links. Only regular files open: a
+// folder fails with EISDIR, any other kind of file (a device, a FIFO) with
+// EINVAL. On failure returns null and puts the errno value into
+// info->wErrorRet.
 HMMIO mmioOpenA(const char* path, MMIOINFO* info, uint32_t flags);
 
 // Four characters of `text`, padded with spaces, case kept: "fmt" is "fmt ".

@@ -17,3 +17,9 @@ void waveOutFailNextWrite(MMRESULT code);
 // The next mmioRead on an open file returns -1 and reads nothing, as a read
 // that the system refused.
 void mmioFailNextRead();
+
+// GlobalAlloc refuses a block of more than `bytes` from now on, as it does
+// one of more than kMaxGlobalBlockBytes, which 0 restores. For the fuzzer:
+// under a sanitizer every byte of a block costs time, also where no byte is
+// written.
+void GlobalLimitBlockBytes(size_t bytes);

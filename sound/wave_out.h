@@ -3,8 +3,13 @@
 // Wave-out devices over the desktop's sound server (PulseAudio, or PipeWire
 // through its PulseAudio service).
 //
-// Device i is the i-th output sink of the server, by ascending sink index;
-// device WAVE_MAPPER (-1) is the server's default sink. The connection to the
+// Device numbers stand for the server's output sinks, each for one sink for
+// the life of the program: the sinks found first are devices 0, 1, 2 ... by
+// ascending sink index, and a sink that the server gains later is the next
+// device. A device whose sink has gone gives MMSYSERR_BADDEVICEID and plays
+// nowhere else; when the same card comes back, it is that device again, at
+// the levels it had. Device WAVE_MAPPER (-1) is the server's default sink.
+// The connection to the
 // server is made on first use and made again after the server went away, so
 // the program recovers by itself when the server returns. No call waits for
 // the server longer than about a second; a server that does not answer in
@@ -40,8 +45,17 @@ using WaveOutCallback = void (*)(HWAVEOUT device, uint32_t message, uintptr_t in
 // on another thread waits until the library has been loaded.
 void waveOutConnectAhead();
 
-// The number of devices, 0 when no server answers.
+// One more than the highest device whose sink is there now, so that devices
+// 0 to N - 1 take in every sink; 0 when no server answers.
 uint32_t waveOutGetNumDevs();
+
+// Devices that the server gains while the program runs: `callback` is called
+// with the highest device number given so far, whenever new ones have been
+// given, on the sound server's thread. It must only hand the news on: it may
+// not call these functions, nor touch a window. Null stops the calls; once
+// this returns, no call of the routine set before is running.
+using WaveOutArrivalCallback = void (*)(uint32_t lastDevice, uintptr_t instance);
+void waveOutSetArrivalCallback(WaveOutArrivalCallback callback, uintptr_t instance);
 
 // Fills at most `size` bytes of `caps`; szPname is the sink's description,
 // cut to at most 31 bytes on a UTF-8 character boundary.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,21 @@ constexpr uint32_t kBothFull = 0xFFFFFFFF;
 
 std::atomic<MMRESULT> g_failNextPrepare{MMSYSERR_NOERROR};
 std::atomic<MMRESULT> g_failNextWrite{MMSYSERR_NOERROR};
+
+// Who learns of new device numbers. Set on any thread and called on the
+// server's thread, under a lock of its own, so that setting it needs neither
+// the client library nor the server.
+std::mutex g_arrivalMutex;
+WaveOutArrivalCallback g_arrivalCallback = nullptr;
+uintptr_t g_arrivalInstance = 0;
+
+// Server's thread.
+void ReportArrival(uint32_t lastDevice)
+{
+    const std::lock_guard lock(g_arrivalMutex);
+    if (g_arrivalCallback)
+        g_arrivalCallback(lastDevice, g_arrivalInstance);
+}
 
 HWAVEOUT HandleOf(uintptr_t id)
 {
@@ -72,7 +88,7 @@ public:
     MMRESULT GetVolume(uint32_t deviceId, uint32_t* volume);
 
 private:
-    WaveOut() = default;
+    WaveOut() : connection_(&ReportArrival) {}
 
     enum class HeaderUse { Prepare, Unprepare, Write };
 
@@ -94,7 +110,8 @@ private:
     // new stream each.
     std::map<std::string, std::unique_ptr<PulseDevice>> kept_;
     // Levels by sink name, so that they stay with the sink when the server
-    // restarts, and WAVE_MAPPER shares those of the default sink.
+    // restarts or its card is plugged in again, and WAVE_MAPPER shares those
+    // of the default sink.
     std::map<std::string, uint32_t> levels_;
     uintptr_t nextId_ = 1;  // handles are never reused
 };
@@ -390,6 +407,13 @@ void waveOutConnectAhead()
 uint32_t waveOutGetNumDevs()
 {
     return WaveOut::Instance().NumDevs();
+}
+
+void waveOutSetArrivalCallback(WaveOutArrivalCallback callback, uintptr_t instance)
+{
+    const std::lock_guard lock(g_arrivalMutex);
+    g_arrivalCallback = callback;
+    g_arrivalInstance = instance;
 }
 
 MMRESULT waveOutGetDevCapsA(uintptr_t deviceId, WAVEOUTCAPSA* caps, uint32_t size)

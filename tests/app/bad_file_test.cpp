@@ -1,93 +1,53 @@
-// Files chosen with "Browse..." that cannot be played: each playback request
-// shows the system's message once, and the program goes on.
+// Every kind of file a user can pick as the sound file, played by the window:
+// each playback request shows the system's message once and returns within a
+// second, the previous sound plays in place of a file that does not load,
+// and a good file chosen afterwards plays. A device typed into "Browse..."
+// while the obstacle is in range warns once per request, and the window
+// keeps answering.
 #include "combo_box.h"
 #include "form1.h"
+#include "load_file_kinds.h"
 #include "modal_user.h"
 #include "monitor_recorder.h"
 #include "sound_server.h"
 #include "wav_bytes.h"
 #include "window_driver.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <functional>
+#include <algorithm>
+#include <cmath>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using soundtest::FileKind;
 using soundtest::MonitorRecorder;
 
-// Takes from this thread the power to open any file whatever its permissions
-// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), which the tests have when they run
-// as root, so that the kernel refuses a file without read permission as it
-// does to any user. Capabilities belong to a thread; the window's thread,
-// which reads the sound files, is this one.
-class WithoutReadOverride {
-public:
-    WithoutReadOverride()
-    {
-        if (syscall(SYS_capget, &header_, saved_) != 0)
-            ADD_FAILURE() << "capget failed";
-        __user_cap_data_struct reduced[_LINUX_CAPABILITY_U32S_3];
-        std::copy(std::begin(saved_), std::end(saved_), std::begin(reduced));
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        if (syscall(SYS_capset, &header_, reduced) != 0)
-            ADD_FAILURE() << "capset failed";
-    }
-    ~WithoutReadOverride() { syscall(SYS_capset, &header_, saved_); }
-    WithoutReadOverride(const WithoutReadOverride&) = delete;
-    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+// Each sound its own pitch, so that what is heard names the file: the sound
+// played before, and a good file chosen afterwards; the files that load play
+// at soundtest::kOwnHertz.
+constexpr double kPreviousHertz = 500;
+constexpr double kGoodHertz = 1000;
 
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[_LINUX_CAPABILITY_U32S_3]{};
-};
-
-struct BadFileRow {
-    const char* name;
-    wavtest::Bytes bytes;                              // the file when it is chosen
-    std::function<void(const std::string&)> changed;  // what becomes of it afterwards
-    const char* message;
-};
-
-void PrintTo(const BadFileRow& row, std::ostream* out)
+wavtest::Bytes Tone(double hertz)
 {
-    *out << row.name;
+    return wavtest::ToneFile({.channels = 2}, soundtest::kRecordRate / 5, hertz);
 }
-
-const wavtest::Bytes kTone = wavtest::ToneFile({.channels = 2}, soundtest::kRecordRate / 5);
-
-const BadFileRow kBadFiles[] = {
-    {"NotAWaveFile", {'R', 'I', 'F', 'F', ' ', 'n', 'o', 't', 'e', 's', '\n'}, nullptr, "Not a wave file"},
-    {"EmptyFile", {}, nullptr, "Not a wave file"},
-    {"FolderInItsPlace", kTone,
-     [](const std::string& path) {
-         std::filesystem::remove(path);
-         std::filesystem::create_directory(path);
-     },
-     "Error opening input file, rc = 21"},
-    {"RemovedAfterItWasChosen", kTone, [](const std::string& path) { std::filesystem::remove(path); },
-     "Error opening input file, rc = 2"},
-    {"NoReadPermission", kTone, [](const std::string& path) { chmod(path.c_str(), 0); },
-     "Error opening input file, rc = 13"},
-};
 
 // The window with a good sound already played on the front device, and a
 // user who reads every message and chooses files in the dialog.
-class BadFileTest : public ::testing::TestWithParam<BadFileRow> {
+class BadFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -98,13 +58,19 @@ protected:
         GlobalModule::DeviceID = 0;
         front = std::make_unique<MonitorRecorder>("front");
         ASSERT_TRUE(WaitUntil([&] { return front->Frames() >= soundtest::kRecordRate / 2; }));
+        Browse(Write("earlier.wav", Tone(kPreviousHertz)));
+        Request();
+        ASSERT_TRUE(Heard(0, kPreviousHertz));
+        ASSERT_TRUE(user.Messages().empty()) << user.Messages().front();
     }
 
     void TearDown() override { GlobalModule::StopSound(); }
 
+    std::string Folder() const { return folder.path().toStdString(); }
+
     std::string Write(const std::string& name, const wavtest::Bytes& bytes)
     {
-        return wavtest::WriteFile(folder.path().toStdString(), name, bytes);
+        return wavtest::WriteFile(Folder(), name, bytes);
     }
 
     // "Browse...", and the file typed into the dialog.
@@ -115,17 +81,40 @@ protected:
         ASSERT_EQ(driver.Find<ComboBox>("Combo1")->Text().toStdString(), path);
     }
 
+    // A file of the program's folder, listed and selected.
+    void Select(const std::string& path)
+    {
+        auto* list = driver.Find<ComboBox>("Combo1");
+        list->AddItem(QString::fromStdString(path));
+        list->SetListIndex(static_cast<int16_t>(list->ListCount() - 1));
+    }
+
     // The request a warning tick makes, through "Test Sound", which the
     // window keeps hidden from the user.
     void Request() { driver.Find<QPushButton>("Command3")->click(); }
 
-    bool Heard(size_t from)
+    // 100 ms of a tone of `hertz` on the front sink after frame `from`.
+    bool Heard(size_t from, double hertz)
     {
+        const int crossings = static_cast<int>(std::lround(hertz / 100));
         return WaitUntil([&] {
             const std::vector<soundtest::Window> windows = soundtest::Windows(front->Samples(), from);
-            return std::count_if(windows.begin(), windows.end(),
-                                 [](const soundtest::Window& w) { return w.left > soundtest::kSounding; }) >= 10;
+            return std::count_if(windows.begin(), windows.end(), [&](const soundtest::Window& w) {
+                       return w.left > soundtest::kSounding && std::abs(w.leftCrossings - crossings) <= 1;
+                   }) >= 10;
         });
+    }
+
+    // A good file, chosen after the bad one, plays, and says nothing.
+    void GoodFilePlaysAfterwards()
+    {
+        Browse(Write("good.wav", Tone(kGoodHertz)));
+        const size_t messages = user.Messages().size();
+        const size_t from = front->Frames();
+        Request();
+        EXPECT_TRUE(Heard(from, kGoodHertz));
+        EXPECT_EQ(user.Messages().size(), messages);
+        EXPECT_FALSE(user.GaveUp());
     }
 
     QTemporaryDir folder;
@@ -135,36 +124,75 @@ protected:
     std::unique_ptr<MonitorRecorder> front;
 };
 
-TEST_P(BadFileTest, EachRequestShowsItsMessageOnceAndTheProgramGoesOn)
+class FileKindTable : public BadFileTest, public ::testing::WithParamInterface<FileKind> {};
+
+TEST_P(FileKindTable, EachRequestShowsItsMessageOnceAndPlaysThePreviousSound)
 {
-    const BadFileRow& row = GetParam();
-    Browse(Write("earlier.wav", kTone));
-    Request();
-    ASSERT_TRUE(Heard(0));
-    ASSERT_TRUE(user.Messages().empty()) << user.Messages().front();
-
-    const std::string bad = Write("bad.wav", row.bytes);
-    Browse(bad);
-    EXPECT_TRUE(user.Messages().empty()) << "Browse reads nothing: " << user.Messages().front();
-    if (row.changed)
-        row.changed(bad);
-    {
-        WithoutReadOverride asAnyUser;
-        Request();
-        Request();
-    }
-    EXPECT_EQ(user.Messages(), (std::vector<std::string>{row.message, row.message}));
-
-    // Another file, chosen afterwards, plays.
-    Browse(Write("good.wav", kTone));
+    const FileKind& kind = GetParam();
+    Select(kind.make(Folder()));
     const size_t from = front->Frames();
-    Request();
-    EXPECT_TRUE(Heard(from));
-    EXPECT_EQ(user.Messages().size(), 2u);
-    EXPECT_FALSE(user.GaveUp());
+    {
+        soundtest::WithoutReadOverride asAnyUser;
+        for (int request = 0; request < 2; ++request) {
+            soundtest::HangGuard guard(10);
+            QElapsedTimer clock;
+            clock.start();
+            Request();
+            EXPECT_LT(clock.elapsed(), 1000) << "request " << request;
+        }
+    }
+
+    if (kind.message)
+        EXPECT_EQ(user.Messages(), (std::vector<std::string>{kind.message, kind.message}));
+    else
+        EXPECT_TRUE(user.Messages().empty()) << user.Messages().front();
+    EXPECT_TRUE(Heard(from, kind.message ? kPreviousHertz : soundtest::kOwnHertz));
+    GoodFilePlaysAfterwards();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(kBadFiles),
+INSTANTIATE_TEST_SUITE_P(Kinds, FileKindTable, ::testing::ValuesIn(soundtest::kFileKinds),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The device typed into "Browse...", then the obstacle held in range: every
+// tick's request shows the open's message, alone, and plays the previous
+// sound; the window serves its events throughout.
+TEST_F(BadFileTest, DeviceTypedIntoBrowseWarnsOncePerRequestAndTheWindowAnswers)
+{
+    const FileKind& device = soundtest::KindNamed("CharacterDevice");
+    Browse(device.make(Folder()));
+    EXPECT_TRUE(user.Messages().empty()) << "Browse reads nothing: " << user.Messages().front();
+
+    // A beat every 20 ms; the longest the window went without serving one.
+    QElapsedTimer sinceBeat;
+    qint64 longestGap = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceBeat.restart());
+    });
+    sinceBeat.start();
+    beat.start(20);
+
+    const size_t from = front->Frames();
+    driver.Press(driver.AtPicture(2265, 1005));  // 75 in front of the car
+    ASSERT_TRUE(WaitUntil([&] { return user.Messages().size() >= 4; }));
+    EXPECT_TRUE(Heard(from, kPreviousHertz));
+    // The obstacle put out of range: the requests stop. A message that opens
+    // while the button is held ends the drag, and one open would keep the
+    // input from the window: the user lets go and clicks where none is open.
+    ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    driver.Release(driver.AtPicture(2265, 1005));
+    driver.Click(driver.AtPicture(2265, 420));
+    const size_t messages = user.Messages().size();
+    QTest::qWait(500);
+    ASSERT_EQ(user.Messages().size(), messages) << "the requests went on out of range";
+    beat.stop();
+
+    EXPECT_EQ(std::count(user.Messages().begin(), user.Messages().end(), std::string(device.message)),
+              static_cast<long>(user.Messages().size()))
+        << "another message than the open's";
+    EXPECT_EQ(user.MostOpenAtOnce(), 1);
+    EXPECT_LT(longestGap, 1000);
+    GoodFilePlaysAfterwards();
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Start-up with the private sound server's two devices, and the two ways the
-// window closes: the close button, and closing while a handler waits.
+// Start-up with the private sound server's two devices, the device lists as
+// sound cards come and go, and the two ways the window closes: the close
+// button, and closing while a handler waits.
 #include "combo_box.h"
 #include "drawing_area.h"
 #include "form1.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -71,6 +73,59 @@ TEST(StartUp, ListsEveryDeviceInTheThreeDeviceListsWithTheFirstSelected)
     EXPECT_TRUE(form.isVisible());
 }
 
+// Puts the private server's cards back as they were when the test ends: the
+// rear card there, the trailer's gone.
+struct CardsPutBack {
+    ~CardsPutBack()
+    {
+        soundtest::RemoveSink("trailer");
+        WAVEOUTCAPSA caps{};
+        if (waveOutGetDevCapsA(1, &caps, sizeof caps) != MMSYSERR_NOERROR)
+            soundtest::AddSink("rear", "Rear speakers");
+    }
+};
+
+// Waits, serving events, until the layer says `device` is there or not.
+bool DeviceThere(uint32_t device, bool there)
+{
+    return QTest::qWaitFor([&] {
+        WAVEOUTCAPSA caps{};
+        return (waveOutGetDevCapsA(device, &caps, sizeof caps) == MMSYSERR_NOERROR) == there;
+    }, 10000);
+}
+
+// The rear card unplugged, a trailer's card plugged in, the rear card
+// plugged in again: every entry keeps its number and its card, the new card
+// is appended to the three lists with the next number, and nothing the user
+// picked moves.
+TEST(DeviceLists, CardArrivingIsAppendedAndNoEntryOrSelectionMoves)
+{
+    const CardsPutBack putBack;
+    Form1 form;
+    WindowDriver driver(form);
+    RunWhile(form, [&] {
+        const auto close = qScopeGuard([&] { driver.Window()->close(); });
+        driver.Click(driver.AtControl("Combo4"));
+        driver.Key(Qt::Key_Down);
+        ASSERT_EQ(driver.Find<ComboBox>("Combo4")->ListIndex(), 1) << "the rear card";
+
+        ASSERT_TRUE(soundtest::RemoveSink("rear"));
+        ASSERT_TRUE(DeviceThere(1, false));
+        ASSERT_TRUE(soundtest::AddSink("trailer", "Trailer speakers"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.Find<ComboBox>("Combo3")->ListCount() == 3; }, 10000));
+        ASSERT_TRUE(soundtest::AddSink("rear", "Rear speakers"));
+        ASSERT_TRUE(DeviceThere(1, true));
+        QTest::qWait(300);  // time for an entry that should not come
+    });
+
+    const std::vector<std::string> expected = {" 0 - Front speakers", " 1 - Rear speakers", " 2 - Trailer speakers"};
+    for (const char* name : {"Combo2", "Combo3", "Combo4"})
+        EXPECT_EQ(Entries(driver.Find<ComboBox>(name)), expected) << name;
+    EXPECT_EQ(driver.Find<ComboBox>("Combo2")->ListIndex(), 0);
+    EXPECT_EQ(driver.Find<ComboBox>("Combo3")->ListIndex(), 0);
+    EXPECT_EQ(driver.Find<ComboBox>("Combo4")->ListIndex(), 1);
+}
+
 TEST(Closing, CentresEveryDeviceAndStopsTheSound)
 {
     QTemporaryDir folder;
@@ -107,8 +162,8 @@ TEST(Closing, CentresEveryDeviceAndStopsTheSound)
     EXPECT_TRUE(ServerListsSounds(0)) << "the sound still plays";
 }
 
-// A sound card plugged in while the program runs is in none of its lists;
-// closing centres it all the same, as the last device.
+// A sound card plugged in while the program runs is its last device;
+// closing centres it too.
 TEST(Closing, CentresAlsoADeviceAddedWhileTheProgramRuns)
 {
     Form1 form;
@@ -134,6 +189,32 @@ TEST(Closing, CentresAlsoADeviceAddedWhileTheProgramRuns)
     EXPECT_EQ(before, std::vector<uint32_t>(3, 0x0000FFFF));
     EXPECT_EQ(after, std::vector<uint32_t>(3, kCentre));
     EXPECT_EQ(lastDevice, 2) << "left at the last device";
+}
+
+// The rear card gone at closing, a trailer's card arrived after it: closing
+// centres the front and the trailer's card, each under its own number.
+TEST(Closing, CentresTheDevicesPresentAroundACardThatIsGone)
+{
+    const CardsPutBack putBack;
+    Form1 form;
+    WindowDriver driver(form);
+    std::vector<uint32_t> before;
+    RunWhile(form, [&] {
+        const auto close = qScopeGuard([&] { driver.Window()->close(); });
+        ASSERT_TRUE(soundtest::AddSink("trailer", "Trailer speakers"));
+        ASSERT_TRUE(DeviceThere(2, true));
+        ASSERT_TRUE(soundtest::RemoveSink("rear"));
+        ASSERT_TRUE(DeviceThere(1, false));
+        for (uint32_t device : {0u, 2u}) {
+            waveOutSetVolume(device, 0x0000FFFF);  // all left
+            before.push_back(DeviceLevels(device));
+        }
+    });
+
+    EXPECT_EQ(before, std::vector<uint32_t>(2, 0x0000FFFF));
+    EXPECT_EQ(DeviceLevels(0), kCentre);
+    EXPECT_EQ(DeviceLevels(2), kCentre);
+    EXPECT_EQ(GlobalModule::DeviceID, 2) << "left at the last device";
 }
 
 TEST(Closing, EndsAHandlerThatWaitsInAYield)

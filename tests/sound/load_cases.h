@@ -73,10 +73,14 @@ inline const LoadCase kLoadCases[] = {
     {.name = "NoDataChunk", .file = [] { return Riff("WAVE", {FmtChunk(kMono16)}); },
      .message = "Couldn't get data chunk",
      .newFormatAfterFailure = true},
+    // No frame size, no frame count: the format never replaces the previous
+    // sound's, which still plays.
     {.name = "NoFrameSize",
      .file = [] { return Riff("WAVE", {FmtChunk({1, 2, 44100, 16, 0}), Chunk("data", Counting(8))}); },
-     .message = "This sound has no valid frame size",
-     .newFormatAfterFailure = true},
+     .message = "This sound has no valid frame size"},
+    {.name = "NegativeFrameSize",
+     .file = [] { return Riff("WAVE", {FmtChunk({1, 2, 44100, 16, 0xFFFC}), Chunk("data", Counting(8))}); },
+     .message = "This sound has no valid frame size"},
     {.name = "MoreThanMemoryAllows",
      .file = [] { return Riff("WAVE", {FmtChunk(kMono16), Chunk("data", Counting(8), 0x7FFFFFF0)}); },
      .message = "Not enough memory to load this sound",

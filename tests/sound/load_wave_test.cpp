@@ -1,13 +1,17 @@
 // Reading WAV files into the sound state: what each kind of file leaves in it
 // and what the user is told.
 #include "load_cases.h"
+#include "load_file_kinds.h"
 #include "sound_fixture.h"
 #include "test_hooks.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 
 namespace soundtest {
 namespace {
@@ -96,24 +100,94 @@ TEST_F(SoundStateTest, TwoLoadsLeaveOneBlockAndNoOpenFile)
     EXPECT_EQ(SampleCount, 441);
 }
 
-// What is not a file is refused when it is opened, with the system's error
-// number, and leaves nothing open; a pipe with no writer does not hold the
-// load up.
-TEST_F(SoundStateTest, APipeOrAFolderIsRefusedWhenOpened)
+// Every kind of file a user can pick, asked for twice: each load says what
+// it must once and returns within a second; what does not load leaves the
+// previous sound whole, its format and its block, and no file open.
+class FileKindTest : public SoundStateTest, public ::testing::WithParamInterface<FileKind> {};
+
+TEST_P(FileKindTest, EachLoadSaysItsMessageOnceAndKeepsThePreviousSoundWhole)
 {
-    const std::string pipe = dir + "/pipe.wav";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const std::string folder = dir + "/folder.wav";
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const FileKind& kind = GetParam();
+    LoadWave(Write("previous.wav", Riff("WAVE", {FmtChunk({1, 1, 8000, 8}), Chunk("data", Counting(100))})));
+    ASSERT_TRUE(host.messages.empty());
+    const HGLOBAL previousBlock = SampleMemory;
+    const WAVEFORMATEX previousFormat = WaveFormat;
+    const std::string path = kind.make(dir);
     const size_t filesBefore = OpenFiles();
 
-    LoadWave(pipe);
-    LoadWave(folder);
+    for (int request = 0; request < 2; ++request) {
+        WithoutReadOverride asAnyUser;
+        HangGuard guard(10);
+        const auto start = std::chrono::steady_clock::now();
+        LoadWave(path);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "request " << request;
+    }
 
-    EXPECT_EQ(host.messages,
-              (std::vector<std::string>{"Error opening input file, rc = 22", "Error opening input file, rc = 21"}));
-    EXPECT_EQ(SoundLoaded, kFalse);
+    const std::vector<std::string> once = kind.message ? std::vector<std::string>{kind.message}
+                                                       : std::vector<std::string>{};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(host.messages, twice);
     EXPECT_EQ(OpenFiles(), filesBefore);
+    if (!kind.message) {
+        EXPECT_EQ(SoundLoaded, kTrue);
+        EXPECT_EQ(SampleCount, static_cast<int32_t>(kOwnFrames));
+        EXPECT_EQ(WaveFormat.nSamplesPerSec, 44100u);
+        const wavtest::Bytes own = OwnSamples();
+        ASSERT_EQ(GlobalSize(SampleMemory), own.size());
+        EXPECT_EQ(std::memcmp(SampleData, own.data(), own.size()), 0);
+        return;
+    }
+    EXPECT_EQ(SoundLoaded, kFalse);
+    EXPECT_EQ(SampleMemory, previousBlock);
+    EXPECT_EQ(SampleCount, 100);
+    EXPECT_EQ(std::memcmp(&WaveFormat, &previousFormat, sizeof previousFormat), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileKindTest, ::testing::ValuesIn(kFileKinds), ByName());
+
+// Resident memory of the process, bytes.
+size_t ResidentBytes()
+{
+    size_t pages = 0;
+    size_t resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A few bytes that declare a data chunk of 256 MiB: the block has the
+// declared size and is zero beyond them, and the load costs what the file
+// holds, not what it declares: no write, and no memory, for each byte it
+// lacks.
+TEST_F(SoundStateTest, DataDeclaredFarPastTheEndCostsWhatTheFileHolds)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's calloc writes every byte of a block";
+#endif
+    constexpr uint32_t kDeclared = 0x0FFFFF00;
+    const std::string path = Write("sound.wav", Riff("WAVE", {FmtChunk(kStereo16), Chunk("data", Counting(8), kDeclared)}));
+    const size_t residentBefore = ResidentBytes();
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        HangGuard guard(10);
+        LoadWave(path);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(ResidentBytes(), residentBefore + kDeclared / 16);
+
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    EXPECT_EQ(SoundLoaded, kTrue);
+    EXPECT_EQ(SampleCount, static_cast<int32_t>(kDeclared / 4));
+    ASSERT_EQ(GlobalSize(SampleMemory), kDeclared);
+    const Bytes first = Counting(8);
+    EXPECT_EQ(std::memcmp(SampleData, first.data(), first.size()), 0);
+    for (size_t at : {size_t{8}, size_t{kDeclared} / 2, size_t{kDeclared} - 1})
+        EXPECT_EQ(SampleData[at], 0) << "byte " << at;
 }
 
 TEST_F(SoundStateTest, EmptyPathDropsTheBlockAndSaysNothing)
