@@ -174,7 +174,14 @@ TEST_F(ServerLossTest, SinkRemovedWhileItsStreamWaitsPlaysAgainOnceItIsBack)
 
     ASSERT_TRUE(RemoveSink("rear"));
     // PipeWire tells its clients of the removal a moment after the removal
-    // is done: the program learns of it from the server, as of any change.
+    // is done: a request in that moment may still find the card, and then
+    // its sound ends unheard with the stream, reported done as any other.
+    const size_t frontFrom = front->Frames();
+    const Messages first = Request(tone, 1);
+    EXPECT_TRUE(first.empty() || first == Messages{"There is no sound device with this number"});
+    EXPECT_TRUE(WaitUntilDone()) << "a sound asked for as its card went was never reported done";
+    ASSERT_TRUE(front->WaitForFrames(front->Frames() + kRecordRate * 3 / 10, kPatience));
+    EXPECT_EQ(SoundingMs(Windows(front->Samples(), frontFrom), true), 0) << "it played on another card";
     ASSERT_TRUE(Eventually([] { return waveOutGetNumDevs() == 1; }));
     EXPECT_EQ(Request(tone, 1), Messages{"There is no sound device with this number"});
     EXPECT_TRUE(Eventually([&] { return SoundsOnTheServer() == streams - 1; })) << "the kept stream outlived its sink";
