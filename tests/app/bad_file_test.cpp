@@ -10,7 +10,7 @@
 #include "modal_user.h"
 #include "monitor_recorder.h"
 #include "sound_server.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "window_driver.h"
 
 #include <QApplication>
@@ -40,9 +40,9 @@ using soundtest::MonitorRecorder;
 constexpr double kPreviousHertz = 500;
 constexpr double kGoodHertz = 1000;
 
-wavtest::Bytes Tone(double hertz)
+wav::Bytes Tone(double hertz)
 {
-    return wavtest::ToneFile({.channels = 2}, soundtest::kRecordRate / 5, hertz);
+    return wav::ToneFile({.channels = 2}, soundtest::kRecordRate / 5, hertz);
 }
 
 // The window with a good sound already played on the front device, and a
@@ -68,9 +68,9 @@ protected:
 
     std::string Folder() const { return folder.path().toStdString(); }
 
-    std::string Write(const std::string& name, const wavtest::Bytes& bytes)
+    std::string Write(const std::string& name, const wav::Bytes& bytes)
     {
-        return wavtest::WriteFile(Folder(), name, bytes);
+        return soundtest::WriteFile(Folder(), name, bytes);
     }
 
     // "Browse...", and the file typed into the dialog.

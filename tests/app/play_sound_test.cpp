@@ -6,7 +6,7 @@
 #include "global_module.h"
 #include "modal_user.h"
 #include "monitor_recorder.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "wave_out.h"
 #include "window_driver.h"
 
@@ -32,9 +32,9 @@ using soundtest::MonitorRecorder;
 constexpr uint32_t kBothFull = 0xFFFFFFFF;
 
 // Each file a tone of its own pitch, so that what is heard names the file.
-wavtest::Bytes Tone(double hertz)
+wav::Bytes Tone(double hertz)
 {
-    return wavtest::ToneFile({.channels = 2}, soundtest::kRecordRate / 5, hertz);
+    return wav::ToneFile({.channels = 2}, soundtest::kRecordRate / 5, hertz);
 }
 
 // The pitch of what `recorder` took in after frame `from`, in Hz: the median
@@ -96,11 +96,11 @@ protected:
         std::filesystem::current_path(startFolder);
     }
 
-    static std::string Write(const QTemporaryDir& folder, const std::string& name, const wavtest::Bytes& bytes)
+    static std::string Write(const QTemporaryDir& folder, const std::string& name, const wav::Bytes& bytes)
     {
         const std::filesystem::path path = std::filesystem::path(folder.path().toStdString()) / name;
         std::filesystem::create_directories(path.parent_path());
-        return wavtest::WriteFile(path.parent_path().string(), path.filename().string(), bytes);
+        return soundtest::WriteFile(path.parent_path().string(), path.filename().string(), bytes);
     }
 
     // Plays `name` and gives the pitch heard on the front sink after it.

@@ -8,7 +8,7 @@
 #include "monitor_recorder.h"
 #include "program.h"
 #include "sound_server.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "wave_out.h"
 #include "window_driver.h"
 
@@ -102,8 +102,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(PrivateServerConfigured()) << "run the window tests through scripts/test";
-        beep = wavtest::WriteFile(folder.path().toStdString(), "beep.wav",
-                                  wavtest::ToneFile({1, 2, kRecordRate, 16}, kRecordRate / 10));
+        beep = soundtest::WriteFile(folder.path().toStdString(), "beep.wav",
+                                    wav::ToneFile({1, 2, kRecordRate, 16}, kRecordRate / 10));
         front = Listen("front");
         rear = Listen("rear");
     }
@@ -272,12 +272,12 @@ TEST_F(ServerFaultTest, SoundLongerThanTheIntervalStartsAgainOnEveryTick)
 {
     // 60 ms of tone, then silence up to half a second; 80 in front the ticks
     // come every 180 ms, so each one cuts the sound in its silence.
-    const wavtest::Format format{1, 2, kRecordRate, 16};
-    wavtest::Bytes samples = wavtest::ToneSamples(format, kRecordRate * 60 / 1000, 1000, 0.5);
+    const wav::Format format{1, 2, kRecordRate, 16};
+    wav::Bytes samples = wav::ToneSamples(format, kRecordRate * 60 / 1000, 1000, 0.5);
     samples.resize(size_t{kRecordRate} / 2 * 4, 0);
-    const std::string longSound = wavtest::WriteFile(
+    const std::string longSound = soundtest::WriteFile(
         folder.path().toStdString(), "long.wav",
-        wavtest::Riff("WAVE", {wavtest::FmtChunk(format), wavtest::Chunk("data", samples)}));
+        wav::Riff("WAVE", {wav::FmtChunk(format), wav::Chunk("data", samples)}));
 
     size_t from = 0;
     Run([&] {

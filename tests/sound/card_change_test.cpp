@@ -13,7 +13,7 @@ namespace {
 using namespace GlobalModule;
 using Messages = std::vector<std::string>;
 
-constexpr wavtest::Format kStereo16{1, 2, kRecordRate, 16};
+constexpr wav::Format kStereo16{1, 2, kRecordRate, 16};
 
 std::string NameOf(uint32_t device)
 {
@@ -37,7 +37,7 @@ protected:
         if (HasFatalFailure())
             return;
         usb = RecorderOn("usb");
-        tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(300ms)));
+        tone = Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(300ms)));
     }
 
     void TearDown() override

@@ -9,7 +9,7 @@
 #include "monitor_recorder.h"
 #include "recording_host.h"
 #include "sound_server.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "wave_out.h"
 #include "wave_out_probes.h"
 
@@ -66,14 +66,14 @@ protected:
     {
         ResetSoundState();
         GlobalModule::SetHost(&host);
-        dir = wavtest::MakeTempDir();
+        dir = soundtest::MakeTempDir();
     }
 
     void TearDown() override
     {
         ResetSoundState();
         GlobalModule::SetHost(nullptr);
-        wavtest::RemoveTree(dir);
+        soundtest::RemoveTree(dir);
     }
 
     // What a playback request of the window does: stop, load, whole range, play.
@@ -86,9 +86,9 @@ protected:
         GlobalModule::PlayWave(device);
     }
 
-    std::string Write(const std::string& name, const wavtest::Bytes& bytes)
+    std::string Write(const std::string& name, const wav::Bytes& bytes)
     {
-        return wavtest::WriteFile(dir, name, bytes);
+        return soundtest::WriteFile(dir, name, bytes);
     }
 
     RecordingHost host;
