@@ -44,10 +44,4 @@ inline QColor FromStored(uint32_t stored, const QPalette& palette)
     return QColor(int(stored & 0xFF), int((stored >> 8) & 0xFF), int((stored >> 16) & 0xFF));
 }
 
-// The stored form of an opaque colour.
-inline uint32_t ToStored(const QColor& colour)
-{
-    return uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16;
-}
-
 }  // namespace Colours

@@ -8,6 +8,9 @@
 // editable one also has an edit field; once the user types into it no entry
 // counts as selected (ListIndex reads -1) until one is picked again. Typing
 // never adds an entry.
+//
+// The program calls AddItem and ListIndex, never Qt's addItem and currentIndex:
+// Qt would select the first entry appended and keep the index while one types.
 
 #include <QComboBox>
 

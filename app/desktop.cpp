@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <fontconfig/fontconfig.h>
 
@@ -64,6 +66,9 @@ void Yield()
 void ShowMessageBox(QWidget* owner, const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kTitle), text, QMessageBox::Ok, owner);
+    // Some desktops' styles put an icon on every dialog button; this one
+    // has none.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     // Application-modal, so that no input reaches the window while the user
     // reads; exec() keeps serving events, the ticks of Timer1 among them.
     box.setWindowModality(Qt::ApplicationModal);

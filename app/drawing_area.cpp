@@ -1,10 +1,13 @@
 #include "drawing_area.h"
 
+#include "accessible_drawing_area.h"
 #include "colours.h"
 #include "desktop.h"
 #include "scene.h"
 
-#include <QFontMetricsF>
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -56,6 +58,17 @@ DrawingArea::DrawingArea(QWidget* parent) : QFrame(parent), ballFill_(Scene::Fin
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool accessible = (QAccessible::installFactory(AccessibleDrawingArea), true);
+    Q_UNUSED(accessible);
+}
+
+void DrawingArea::SetPositionDescription(const QString& description)
+{
+    if (description == positionDescription_)
+        return;
+    positionDescription_ = description;
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 uint32_t DrawingArea::Shape17BackColor() const
@@ -112,33 +125,14 @@ void DrawingArea::Rebuild()
         painter.setFont(font());
         Scene::Paint(painter, Scene::kObjectCount, kBelowTop, palette());
     }
-    // The objects above the obstacle take a band of rows: their boxes, with
-    // a line of text and the widest border to spare above and below.
-    double bandTop = std::numeric_limits<double>::infinity();
-    double bandBottom = -bandTop;
-    int widest = 0;
-    for (int stack = kAboveBottom; stack >= 1; --stack) {
-        const Scene::Object& object = Scene::Objects()[static_cast<std::size_t>(stack - 1)];
-        const bool line = object.kind == Scene::Kind::Line;
-        bandTop = std::min(bandTop, line ? std::min(object.top, object.height) : object.top);
-        bandBottom = std::max(bandBottom, line ? std::max(object.top, object.height) : object.top + object.height);
-        widest = std::max(widest, object.borderWidth);
-    }
-    const double spare = QFontMetricsF(font()).height() + widest;
-    aboveTop_ = std::clamp(static_cast<int>(std::floor((bandTop / Desktop::kTwipsPerPixel - spare) * ratio_)), 0,
-                           size.height());
-    const int aboveBottom = std::clamp(
-        static_cast<int>(std::ceil((bandBottom / Desktop::kTwipsPerPixel + spare) * ratio_)), aboveTop_, size.height());
-    above_ = QImage(size.width(), aboveBottom - aboveTop_, QImage::Format_ARGB32_Premultiplied);
+    above_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     above_.fill(Qt::transparent);
-    if (!above_.isNull()) {
+    {
         QPainter painter(&above_);
-        painter.translate(0, -aboveTop_);
         painter.scale(ratio_, ratio_);
         painter.setFont(font());
         Scene::Paint(painter, kAboveBottom, 1, palette());
     }
-    aboveUsed_ = OpaqueBounds(above_).translated(0, aboveTop_);
     frame_ = QImage(size, QImage::Format_RGB32);
 
     // The obstacle's pixels: inside the circle that its box holds, those
@@ -161,32 +155,6 @@ void DrawingArea::Rebuild()
     Compose(frame_.rect());
 }
 
-// The smallest box that holds every pixel of `image` that is not fully
-// transparent; empty when there is none. A transparent premultiplied pixel
-// is all zero, so a row without any other shows as zero when its pixels are
-// or-ed together, which takes little time for the whole image.
-QRect DrawingArea::OpaqueBounds(const QImage& image)
-{
-    QRect bounds;
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        QRgb any = 0;
-        for (int x = 0; x < width; ++x)
-            any |= row[x];
-        if (any == 0)
-            continue;
-        int left = 0;
-        while (row[left] == 0)
-            ++left;
-        int right = width - 1;
-        while (row[right] == 0)
-            --right;
-        bounds |= QRect(left, y, right - left + 1, 1);
-    }
-    return bounds;
-}
-
 QRect DrawingArea::ObstacleDeviceRect() const
 {
     const auto toDevice = [this](float twips) {
@@ -196,7 +164,7 @@ QRect DrawingArea::ObstacleDeviceRect() const
 }
 
 // Runs on every move of a drag: rows are addressed from the images' first
-// bytes, and the objects above the obstacle are drawn only where they are.
+// bytes.
 void DrawingArea::Compose(const QRect& deviceRect)
 {
     const QRect rect = deviceRect & frame_.rect();
@@ -213,11 +181,8 @@ void DrawingArea::Compose(const QRect& deviceRect)
         to += toLine;
     }
     InvertObstacle(rect);
-    const QRect above = rect & aboveUsed_;
-    if (!above.isEmpty()) {
-        QPainter painter(&frame_);
-        painter.drawImage(above.topLeft(), above_, above.translated(0, -aboveTop_));
-    }
+    QPainter painter(&frame_);
+    painter.drawImage(rect.topLeft(), above_, rect);
 }
 
 // Exclusive-or mode: the interior becomes the pixel beneath XOR the fill
@@ -329,4 +294,31 @@ void DrawingArea::mouseMoveEvent(QMouseEvent* event)
 void DrawingArea::mouseReleaseEvent(QMouseEvent* event)
 {
     Emit(&DrawingArea::MouseUp, ButtonCode(event->button()), event);
+}
+
+void DrawingArea::keyPressEvent(QKeyEvent* event)
+{
+    float right = 0;
+    float down = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: right = -1; break;
+    case Qt::Key_Right: right = 1; break;
+    case Qt::Key_Up: down = -1; break;
+    case Qt::Key_Down: down = 1; break;
+    default: break;
+    }
+    // Ctrl and Alt with an arrow are left to the desktop; a drag in progress
+    // owns the obstacle.
+    const Qt::KeyboardModifiers other = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if ((right == 0 && down == 0) || other != Qt::NoModifier || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    // Logical pixels a press.
+    static constexpr float kStep = 1;
+    static constexpr float kStepWithShift = 10;
+    const float pixels = (event->modifiers() & Qt::ShiftModifier) ? kStepWithShift : kStep;
+    const auto step = pixels * static_cast<float>(Desktop::kTwipsPerPixel);
+    const auto half = static_cast<float>(Scene::kObstacleSize / 2);
+    emit ArrowKey(ShiftCode(event->modifiers()), ballLeft_ + half + right * step, ballTop_ + half + down * step);
 }

@@ -11,6 +11,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     // The size of the area inside the frame, in logical pixels.
     QSize ClientSize() const { return contentsRect().size(); }
 
+    // The obstacle's position in words, for assistive technology; a change
+    // is announced to it.
+    const QString& PositionDescription() const { return positionDescription_; }
+    void SetPositionDescription(const QString& description);
+
 signals:
     // Button: 1 left, 2 right, 4 middle; for a move the sum of the buttons
     // held. Shift: 1 Shift, 2 Ctrl, 4 Alt. X, Y: twips from the top-left
@@ -42,6 +48,10 @@ signals:
     void MouseDown(int16_t Button, int16_t Shift, float X, float Y);
     void MouseMove(int16_t Button, int16_t Shift, float X, float Y);
     void MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    // An arrow key pressed while the area has the focus and no mouse button
+    // is held: X, Y is the obstacle's centre moved by one logical pixel in
+    // the key's direction, ten with Shift.
+    void ArrowKey(int16_t Shift, float X, float Y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,13 +60,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     qreal Ratio() const;
     void Rebuild();
     void Compose(const QRect& deviceRect);
     void InvertObstacle(const QRect& deviceRect);
-    static QRect OpaqueBounds(const QImage& image);
     QRect ObstacleDeviceRect() const;
     void Redraw(const QRect& deviceRect);
     void Emit(void (DrawingArea::*signal)(int16_t, int16_t, float, float), int16_t button, QMouseEvent* event);
@@ -67,15 +77,14 @@ private:
     enum class ObstaclePart : uint8_t { Outside, Border, Interior };
 
     QImage below_;  // stack 30 to 4, opaque
-    QImage above_;  // stack 2 and 1 in the band of rows they take, transparent elsewhere
-    int aboveTop_ = 0;  // the band's first row
-    QRect aboveUsed_;  // where the band is not transparent, in the area's rows
+    QImage above_;  // stack 2 and 1, transparent elsewhere
     QImage frame_;  // what the area shows
     qreal ratio_ = 0;
     std::vector<ObstaclePart> obstacleParts_;
     std::vector<QRgb> obstacleMask_;  // what each pixel of the box is XOR-ed with
     int obstacleSide_ = 0;
 
+    QString positionDescription_;
     float ballLeft_ = 0;
     float ballTop_ = 0;
     uint32_t ballFill_;

@@ -3,22 +3,18 @@
 #include "colours.h"
 #include "desktop.h"
 #include "group_frame.h"
-#include "readout.h"
 #include "scene.h"
 #include "wave_out.h"
 
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <vector>
+#include <optional>
 
 using GlobalModule::DeviceID;
 
@@ -51,13 +47,16 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
     return label;
 }
 
-// A readout: sunken, on the window background, text centred.
+// A readout: sunken, on the window background, text centred across its
+// box and at the top, level with the captions beside it.
 QLabel* MakeReadout(QWidget* parent, const char* name)
 {
-    auto* label = new Readout(parent);
+    auto* label = new QLabel(parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // QLabel would set a framed text off the top by half an "x".
+    label->setIndent(0);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     SetBackColor(label, Colours::kWindowBackground);
     return label;
@@ -77,6 +76,26 @@ ComboBox* MakeCombo(QWidget* parent, const char* name, ComboBox::Kind kind)
     auto* combo = new ComboBox(kind, parent);
     combo->setObjectName(QString::fromUtf8(name));
     return combo;
+}
+
+// For assistive technology a list is labelled by its caption, which a
+// screen reader reads with it; the caption's words are also the name that
+// Qt gives the list while it shows no text.
+void LabelWith(QWidget* list, QLabel* caption)
+{
+    caption->setBuddy(list);
+    QString name = caption->text();
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    list->setAccessibleName(name);
+}
+
+// The desktop's font at another size.
+QFont DesktopFontOfSize(double points)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(points);
+    return font;
 }
 
 // A device list entry: the device number with a leading space, " - " and
@@ -103,7 +122,7 @@ Form1::Form1()
 
     // The controls are made in the font that the layout is likely to fit,
     // so that no caption is laid out in a font that is then not shown.
-    setFont(FontInSteps(LikelyStep()));
+    setFont(DesktopFontOfSize(LikelyFontSize(QApplication::font().pointSizeF())));
     CreateControls();
     SetFocusOrder();
     FitFont();
@@ -138,6 +157,7 @@ void Form1::CreateControls()
 
     Picture1 = new DrawingArea(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAccessibleName(QStringLiteral("Obstacle position"));
     Place(Picture1, 120, 600, 4692, 6492);
 
     Label1 = MakeLabel(this, "Label1", "Distance from obstacle :");
@@ -157,12 +177,11 @@ void Form1::CreateControls()
     Place(Label7, 2640, 7560, 1455, 255);
     PanLabel = MakeReadout(this, "PanLabel");
     Place(PanLabel, 4200, 7560, 615, 255);
-    // The readouts keep their boxes: with a fixed size a new text asks
-    // nothing of the window's geometry, only a repaint of the readout.
-    for (QLabel* readout : {DistanceLabel, BalanceLabel, PanLabel})
-        readout->setFixedSize(readout->size());
 
     CreateFrame1();
+    LabelWith(Combo1, Label2);
+    LabelWith(Combo3, Label10);
+    LabelWith(Combo4, Label11);
 
     // Present for the device list and the test sound, never shown.
     Combo2 = MakeCombo(this, "Combo2", ComboBox::Kind::Editable);
@@ -181,6 +200,7 @@ void Form1::CreateControls()
     connect(Picture1, &DrawingArea::MouseDown, this, &Form1::Picture1_MouseDown);
     connect(Picture1, &DrawingArea::MouseMove, this, &Form1::Picture1_MouseMove);
     connect(Picture1, &DrawingArea::MouseUp, this, &Form1::Picture1_MouseUp);
+    connect(Picture1, &DrawingArea::ArrowKey, this, &Form1::Picture1_ArrowKey);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
@@ -212,89 +232,36 @@ void Form1::SetFocusOrder()
     QWidget::setTabOrder(Combo4, Combo3);
 }
 
-// The layout's boxes were made for a narrow desktop font; the desktop's own
-// font is taken smaller, in steps of half a point, down to the largest size
-// at which every caption fits its box, but no further than the first step at
-// or below 6 points. The search starts from the window's font, a likely
-// size, and measures one size either side of the answer.
 void Form1::FitFont()
 {
-    static constexpr int kButtonMargin = 6;
-    static constexpr int kFrameTitleMargin = 12;
-    const Scene::Object* areaCaption = Scene::Find("Label5");
-    const int areaWidth = Desktop::TwipsToPixels(areaCaption->width);
-
-    // Every caption with the room that its box gives it. Once all have fitted
-    // at one size, those with the least room to spare are tried first, so
-    // that a size too large shows at its first caption.
-    struct Caption {
-        QString text;
-        int width;
-        int height;  // 0: the box's height is not the text's
-        double used = 0;  // the share of the width taken at the last size
+    // One set of metrics for each size tried.
+    std::optional<QFontMetrics> metrics;
+    double measured = 0;
+    const auto measure = [&](const QString& text, double points) {
+        if (!metrics || points != measured) {
+            metrics.emplace(DesktopFontOfSize(points));
+            measured = points;
+        }
+        return TextExtent{metrics->horizontalAdvance(text), metrics->height()};
     };
-    std::vector<Caption> captions;
-    for (const QLabel* label : findChildren<QLabel*>())
-        captions.push_back({label->text(), label->contentsRect().width(), label->height()});
-    for (const QPushButton* button : findChildren<QPushButton*>())
-        captions.push_back({button->text(), button->width() - kButtonMargin, 0});
-    captions.push_back({Frame1->title(), Frame1->width() - kFrameTitleMargin, 0});
-    captions.push_back({QString::fromUtf8(areaCaption->caption), areaWidth, 0});
-    bool tightestFirst = false;
-
-    const auto fits = [&](const QFont& font) {
-        const QFontMetrics metrics(font);
-        for (Caption& caption : captions) {
-            const int needed = metrics.horizontalAdvance(caption.text);
-            if (needed > caption.width || (caption.height > 0 && metrics.height() > caption.height))
-                return false;
-            caption.used = caption.width > 0 ? static_cast<double>(needed) / caption.width : 0;
-        }
-        if (!tightestFirst) {
-            std::stable_sort(captions.begin(), captions.end(),
-                             [](const Caption& a, const Caption& b) { return a.used > b.used; });
-            tightestFirst = true;
-        }
-        return true;
-    };
-
-    const int lowest = LowestStep();
-    int steps = std::clamp(StepsDown(font()), 0, lowest);
-    if (fits(FontInSteps(steps))) {
-        while (steps > 0 && fits(FontInSteps(steps - 1)))
-            --steps;
-    } else {
-        while (steps < lowest && !fits(FontInSteps(++steps))) {
-        }
-    }
-    const QFont fitted = FontInSteps(steps);
+    const QFont fitted = DesktopFontOfSize(FitFontSize(QApplication::font().pointSizeF(), CaptionBoxes(), measure));
     if (fitted != font())
         setFont(fitted);
 }
 
-// The desktop's font, `steps` half points smaller.
-QFont Form1::FontInSteps(int steps)
+// Every caption with the room that its box gives it.
+std::vector<CaptionBox> Form1::CaptionBoxes() const
 {
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() - steps * kFontStep);
-    return font;
-}
-
-int Form1::StepsDown(const QFont& font)
-{
-    return static_cast<int>(std::lround((QApplication::font().pointSizeF() - font.pointSizeF()) / kFontStep));
-}
-
-int Form1::LikelyStep()
-{
-    const double points = QApplication::font().pointSizeF();
-    return std::clamp(static_cast<int>(std::lround(points * (1 - kLikelyShare) / kFontStep)), 0, LowestStep());
-}
-
-// The first step at or below the smallest size: the search goes no further.
-int Form1::LowestStep()
-{
-    return std::max(0, static_cast<int>(std::ceil((QApplication::font().pointSizeF() - kSmallestPoints) / kFontStep)));
+    static constexpr int kButtonMargin = 6;
+    std::vector<CaptionBox> captions;
+    for (const QLabel* label : findChildren<QLabel*>())
+        captions.push_back({label->text(), label->contentsRect().width(), label->height()});
+    for (const QPushButton* button : findChildren<QPushButton*>())
+        captions.push_back({button->text(), button->width() - kButtonMargin, 0});
+    captions.push_back({Frame1->title(), Frame1->CaptionRoom(), 0});
+    const Scene::Object* areaCaption = Scene::Find("Label5");
+    captions.push_back({QString::fromUtf8(areaCaption->caption), Desktop::TwipsToPixels(areaCaption->width), 0});
+    return captions;
 }
 
 void Form1::Start()
@@ -331,6 +298,19 @@ void Form1::SetTimer1Enabled(bool enabled)
 void Form1::SetPanCaption(const std::string& caption)
 {
     PanLabel->setText(QString::fromStdString(caption));
+    DescribePosition();
+}
+
+void Form1::DescribePosition()
+{
+    QStringList words;
+    if (!DistanceLabel->text().isEmpty())
+        words << DistanceLabel->text() + QStringLiteral(" mm");
+    if (!BalanceLabel->text().isEmpty())
+        words << QStringLiteral("balance ") + BalanceLabel->text();
+    if (!PanLabel->text().isEmpty())
+        words << PanLabel->text();
+    Picture1->SetPositionDescription(words.join(QStringLiteral(", ")));
 }
 
 void Form1::SetDistanceBackColor(uint32_t stored)
@@ -576,6 +556,16 @@ void Form1::Picture1_MouseUp(int16_t Button, int16_t /*Shift*/, float X, float Y
     Yield();
 }
 
+void Form1::Picture1_ArrowKey(int16_t Shift, float X, float Y)
+{
+    static constexpr int16_t kLeftButton = 1;
+    Picture1_MouseMove(kLeftButton, Shift, X, Y);
+    // A window closed while the move yielded ends the key's handling too.
+    if (unloaded_)
+        return;
+    Picture1_MouseUp(kLeftButton, Shift, X, Y);
+}
+
 bool Form1::ShowObstacle(float X, float Y)
 {
     if (!ShowObstaclePosition(X, Y))
@@ -603,6 +593,7 @@ bool Form1::ShowObstaclePosition(float X, float Y)
     // 5. Rounded down after adding a half.
     const double percent = std::floor(Zone.LeftRightBalance * 100 + 0.5);
     BalanceLabel->setText(Desktop::FormatNumber(percent) + QLatin1Char('%'));
+    DescribePosition();
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "combo_box.h"
 #include "drawing_area.h"
+#include "font_fit.h"
 #include "get_distance.h"
 #include "global_module.h"
 #include "interval_timer.h"
@@ -19,8 +20,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-class QGroupBox;
+class GroupFrame;
 class QLabel;
 class QPushButton;
 
@@ -58,18 +60,10 @@ private:
     void CreateControls();
     void CreateFrame1();
     void SetFocusOrder();
+    // The window's font: the desktop's, at the largest size of those that
+    // font_fit.h offers at which every caption fits its box.
     void FitFont();
-    // The font sizes FitFont chooses from: the desktop's, then half a point
-    // smaller each step, down to the first step at or below 6 points. The
-    // layout's boxes were drawn for a font about four fifths the size of the
-    // usual desktop font: the likely step is the one nearest to that.
-    static constexpr double kFontStep = 0.5;
-    static constexpr double kSmallestPoints = 6.0;
-    static constexpr double kLikelyShare = 0.8;
-    static QFont FontInSteps(int steps);
-    static int StepsDown(const QFont& font);
-    static int LowestStep();
-    static int LikelyStep();
+    std::vector<CaptionBox> CaptionBoxes() const;
 
     // Lets queued events run; false once the window has been closed, and the
     // handler that yielded then ends at once, touching neither the window
@@ -90,6 +84,9 @@ private:
     void Picture1_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
     void Picture1_MouseMove(int16_t Button, int16_t Shift, float X, float Y);
     void Picture1_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    // An arrow key moves the obstacle to X, Y as one move of a drag that the
+    // release of the button then ends.
+    void Picture1_ArrowKey(int16_t Shift, float X, float Y);
     // Steps 1 to 7 of ShowObstacle; false when the position is refused.
     bool ShowObstacle(float X, float Y);
     // Steps 1 to 5: distance, refusal, marker, distance and balance readouts.
@@ -97,6 +94,8 @@ private:
     // Steps 6 and 7: zone readout, device, balance; also run by the warning
     // tick for an obstacle in front or behind.
     void ShowObstacleZone();
+    // The readouts' texts in words, for assistive technology.
+    void DescribePosition();
 
     void Command1_Click();
     void Command2_Click();
@@ -130,7 +129,7 @@ private:
     QLabel* BalanceLabel = nullptr;
     QLabel* Label7 = nullptr;
     QLabel* PanLabel = nullptr;
-    QGroupBox* Frame1 = nullptr;
+    GroupFrame* Frame1 = nullptr;
     QLabel* Label10 = nullptr;
     ComboBox* Combo3 = nullptr;
     QLabel* Label11 = nullptr;

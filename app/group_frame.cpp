@@ -1,28 +1,48 @@
 #include "group_frame.h"
 
 #include <QPainter>
-#include <QStyleOptionGroupBox>
-#include <QStylePainter>
+#include <QStyle>
+#include <qdrawutil.h>
+
+#include <algorithm>
+
+namespace {
+
+// Logical pixels: the caption starts this far from the frame's left edge,
+// with this much of the line left out on either side of its text.
+constexpr int kCaptionIndent = 8;
+constexpr int kCaptionGap = 3;
+
+}  // namespace
 
 GroupFrame::GroupFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
 
+QRect GroupFrame::CaptionBox() const
+{
+    if (title().isEmpty())
+        return {};
+    const QFontMetrics metrics = fontMetrics();
+    const int width = std::min(metrics.horizontalAdvance(title()), CaptionRoom()) + 2 * kCaptionGap;
+    return QRect(kCaptionIndent, 0, width, metrics.height());
+}
+
+int GroupFrame::CaptionRoom() const
+{
+    return width() - 2 * kCaptionIndent - 2 * kCaptionGap;
+}
+
 void GroupFrame::paintEvent(QPaintEvent*)
 {
-    QStylePainter painter(this);
-    QStyleOptionGroupBox option;
-    initStyleOption(&option);
-    const bool framed = (option.subControls & QStyle::SC_GroupBoxFrame) != 0 &&
-                        !(option.features & QStyleOptionFrame::Flat);
-    option.subControls &= ~QStyle::SC_GroupBoxFrame;
-    painter.drawComplexControl(QStyle::CC_GroupBox, option);
-    if (!framed)
-        return;
-    // The outline starts below the title, as the style's own does: a softly
-    // rounded line in the faint grey of the style's picture.
-    const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
-    const int top = title().isEmpty() ? 0 : label.bottom() + 1;
-    const QRectF outline = QRectF(rect().adjusted(0, top, 0, 0)).adjusted(1.5, 1.5, -1.5, -1.5);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x75, 0x75, 0x75, 0x32), 1.0));
-    painter.drawRoundedRect(outline, 2.0, 2.0);
+    QPainter painter(this);
+    const QRect caption = CaptionBox();
+    // The top line runs through the middle of the caption's line of text.
+    const int top = caption.isEmpty() ? 0 : caption.height() / 2;
+    painter.save();
+    painter.setClipRegion(QRegion(rect()) - caption);
+    qDrawShadeRect(&painter, rect().adjusted(0, top, 0, 0), palette(), /*sunken=*/true, /*lineWidth=*/1,
+                   /*midLineWidth=*/0);
+    painter.restore();
+    if (!caption.isEmpty())
+        style()->drawItemText(&painter, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
+                              title(), QPalette::WindowText);
 }

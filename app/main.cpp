@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "desktop.h"
 #include "form1.h"
 #include "program.h"
@@ -5,8 +6,19 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    // Answered before anything starts: --help and --version need no display.
+    const CommandLineAnswer answer = ReadCommandLine({argv + 1, argv + argc}, ProcessEnvironment);
+    if (answer.action == CommandLineAnswer::Action::Exit) {
+        std::fputs(answer.out.c_str(), stdout);
+        if (!answer.error.empty())
+            std::fprintf(stderr, "%s\n", answer.error.c_str());
+        return answer.status;
+    }
+
     // While Qt connects to the display, the sound server's client library
     // and connection and the desktop's fonts are made ready on threads of
     // their own, and the session bus's connection while the window is made.

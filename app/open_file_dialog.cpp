@@ -1,9 +1,19 @@
 #include "open_file_dialog.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QScreen>
 #include <QStringList>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
+
+// The dialog's least size, in average characters of its font and in lines:
+// room for a name of some 40 characters beside its size, type and date.
+constexpr int kWidthInCharacters = 120;
+constexpr int kHeightInLines = 28;
 
 // "Description|patterns|..." as Qt's "Description (patterns)" filters. The
 // dialog hides everything from the last parenthesis on, so the list shows
@@ -19,6 +29,40 @@ QStringList NameFilters(const QString& filter)
         filters.append(parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     }
     return filters;
+}
+
+// The detail columns (size, type, date) take the width of what they show,
+// and the name the rest: Qt's dialog gives them fixed widths that cut a size
+// or a date short. The dialog is made wide enough for all four.
+void FitColumns(QFileDialog& dialog)
+{
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    const QFontMetrics metrics(dialog.font());
+    dialog.resize(std::max(dialog.width(), kWidthInCharacters * metrics.averageCharWidth()),
+                  std::max(dialog.height(), kHeightInLines * metrics.height()));
+}
+
+// Centred over the owner's window, as far as the screen allows.
+void PlaceOver(QFileDialog& dialog, const QWidget* owner)
+{
+    const QWidget* window = owner ? owner->window() : nullptr;
+    const QScreen* screen = window ? window->screen() : dialog.screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize size = dialog.size().boundedTo(room.size());
+    const QPoint centre = window ? window->frameGeometry().center() : room.center();
+    QRect placed(QPoint(), size);
+    placed.moveCenter(centre);
+    placed.moveLeft(std::clamp(placed.left(), room.left(), room.right() + 1 - size.width()));
+    placed.moveTop(std::clamp(placed.top(), room.top(), room.bottom() + 1 - size.height()));
+    dialog.setGeometry(placed);
 }
 
 }  // namespace
@@ -41,6 +85,8 @@ DialogError OpenFileDialog::SetAction(int16_t action)
         dialog.selectNameFilter(filters[namesPair ? filterIndex_ - 1 : 0]);
     }
     dialog.selectFile(fileName_);
+    FitColumns(dialog);
+    PlaceOver(dialog, owner_);
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return cancelError_ ? DialogError::Cancelled : DialogError::None;

@@ -2,8 +2,9 @@
 
 // The window's open-file dialog: its properties are set one by one, then
 // writing 1 to Action shows Qt's own file dialog (the same on every desktop)
-// modally and returns when the user has closed it. The dialog opens one
-// existing file and hands back its full path in FileName.
+// modally, centred over the owner's window, and returns when the user has
+// closed it. The dialog opens one existing file and hands back its full path
+// in FileName.
 //
 // Runs on the window's event thread. While the dialog is open the event loop
 // keeps serving the program's other events, timer ticks included.
@@ -33,24 +34,20 @@ public:
     explicit OpenFileDialog(QWidget* owner) : owner_(owner) {}
 
     // The dialog's title; empty gives Qt's own.
-    const QString& DialogTitle() const { return title_; }
     void SetDialogTitle(const QString& title) { title_ = title; }
 
     // Pairs of a description and its patterns, every part separated from the
     // next by '|' ("Sounds|*.wav;*.aif"); the list shows the descriptions,
     // and names match the patterns without regard to case. Empty: all files.
-    const QString& Filter() const { return filter_; }
     void SetFilter(const QString& filter) { filter_ = filter; }
 
     // The pair chosen when the dialog opens, counted from 1; a value that
     // names no pair chooses the first.
-    int16_t FilterIndex() const { return filterIndex_; }
     void SetFilterIndex(int16_t index) { filterIndex_ = index; }
 
-    // Option bits. None is defined: the dialog always opens one existing
-    // file. The value is kept for the caller.
-    int32_t Flags() const { return flags_; }
-    void SetFlags(int32_t flags) { flags_ = flags; }
+    // Option bits. None is defined: the dialog opens one existing file,
+    // whatever they are.
+    void SetFlags(int32_t /*flags*/) {}
 
     // Before the dialog, the text of its file-name box, a pattern or a name;
     // after a choice, the chosen file's full path. A cancel leaves it alone.
@@ -58,7 +55,6 @@ public:
     void SetFileName(const QString& name) { fileName_ = name; }
 
     // True: closing the dialog without a choice is the error Cancelled.
-    bool CancelError() const { return cancelError_; }
     void SetCancelError(bool raise) { cancelError_ = raise; }
 
     // Writing 1 shows the dialog and returns when the user has closed it.
@@ -69,7 +65,6 @@ private:
     QString title_;
     QString filter_;
     int16_t filterIndex_ = 0;
-    int32_t flags_ = 0;
     QString fileName_;
     bool cancelError_ = false;
 };

@@ -13,11 +13,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
@@ -120,6 +124,55 @@ TEST_F(BrowseTest, CancelLeavesTheListAndItsSelectionWithoutAMessage)
     EXPECT_EQ(Entries(Combo1()), (std::vector<std::string>{first, second}));
     EXPECT_EQ(Combo1()->ListIndex(), 0);
     EXPECT_TRUE(user.Messages().empty());
+    EXPECT_FALSE(user.GaveUp());
+}
+
+// The dialog stands centred over the window, as far as the screen allows,
+// and shows each listed file's name, size, type and date whole.
+TEST_F(BrowseTest, DialogOpensOverTheWindowWithEveryColumnWhole)
+{
+    Write("beep.wav");
+    Write("front-parking-warning-long.wav", wavtest::ToneFile({.channels = 2}, 44100 * 3));
+
+    QRect placed, room;
+    std::vector<std::string> cut;
+    int shown = 0, viewWidth = 0, columnsWidth = 0;
+    user.AnswerFileDialog([&](QFileDialog& dialog) {
+        ChooseInDialog(dialog, folder.path());
+        WaitUntil([&] { return Listed(dialog).size() >= 2; });
+        QCoreApplication::processEvents();
+        placed = dialog.frameGeometry();
+        room = dialog.screen()->availableGeometry();
+        const auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            for (int column = 0; column < view->header()->count(); ++column) {
+                const QModelIndex index = view->model()->index(row, column, view->rootIndex());
+                ++shown;
+                if (view->sizeHintForIndex(index).width() > view->columnWidth(column))
+                    cut.push_back(index.data().toString().toStdString());
+            }
+        }
+        viewWidth = view->viewport()->width();
+        columnsWidth = view->header()->length();
+        CancelDialog(dialog);
+    });
+    ClickBrowse();
+
+    EXPECT_EQ(shown, 2 * 4) << "two files, four columns each";
+    EXPECT_TRUE(cut.empty()) << cut.front() << " is cut";
+    EXPECT_LE(columnsWidth, viewWidth) << "the columns run past the list's right edge";
+    ASSERT_TRUE(room.contains(placed)) << "within the screen";
+    const QPoint centre = form.frameGeometry().center();
+    const auto centredAsFarAsTheScreenAllows = [](int dialogCentre, int windowCentre, int low, int high) {
+        return std::abs(dialogCentre - windowCentre) <= 1 || low == 0 || high == 0;
+    };
+    EXPECT_TRUE(centredAsFarAsTheScreenAllows(placed.center().x(), centre.x(), placed.left() - room.left(),
+                                              room.right() - placed.right()))
+        << placed.center().x() << " against the window's " << centre.x();
+    EXPECT_TRUE(centredAsFarAsTheScreenAllows(placed.center().y(), centre.y(), placed.top() - room.top(),
+                                              room.bottom() - placed.bottom()))
+        << placed.center().y() << " against the window's " << centre.y();
+    EXPECT_TRUE(placed.contains(centre)) << "over the window";
     EXPECT_FALSE(user.GaveUp());
 }
 

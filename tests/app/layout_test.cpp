@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -114,6 +116,20 @@ TEST_F(WindowAtStart, EveryControlHasItsKindBoxTextAndVisibilityAlsoAfterTheWind
     }
 }
 
+// The window's font is one in which every caption fits its box whole.
+TEST_F(WindowAtStart, EveryCaptionFitsItsBoxInTheWindowsFont)
+{
+    for (const ControlRow& row : kControls) {
+        if (!row.text || !*row.text || row.kind == Kind::Frame)
+            continue;
+        auto* control = driver.Find<QWidget>(row.name);
+        const int needed = control->fontMetrics().horizontalAdvance(QString::fromUtf8(row.text));
+        EXPECT_LE(needed, control->contentsRect().width()) << row.name;
+        EXPECT_LE(control->fontMetrics().height(), control->height()) << row.name;
+    }
+    EXPECT_LE(form.font().pointSizeF(), QApplication::font().pointSizeF());
+}
+
 TEST_F(WindowAtStart, FocusStartsOnTheDrawingAreaAndTabFollowsTheDesignedOrder)
 {
     const char* const order[] = {"Command1", "Combo1", "Command2", "Combo4", "Combo3", "Picture1"};
@@ -128,31 +144,50 @@ TEST_F(WindowAtStart, FocusStartsOnTheDrawingAreaAndTabFollowsTheDesignedOrder)
     }
 }
 
-TEST_F(WindowAtStart, SoundCardFrameShowsItsTitleAboveAnOutline)
+// The frame's etched border: its top line runs through the caption's line of
+// text, clearly darker than the window, and is left out where the caption
+// stands.
+TEST_F(WindowAtStart, SoundCardFrameLineIsInterruptedByItsCaption)
 {
-    const QImage image = driver.Find<QGroupBox>("Frame1")->grab().toImage();
-    const int middle = image.height() * 2 / 3;
-    // Left of the lists' captions: the outline, darker than the inside.
-    EXPECT_LT(image.pixelColor(1, middle).lightness() + 10, image.pixelColor(4, middle).lightness());
-    // The title's letters, above the first list's caption, end before the
-    // outline begins.
+    auto* frame = driver.Find<QGroupBox>("Frame1");
+    // As the window shows it, on the window's background.
+    const QImage image = form.grab(frame->geometry()).toImage();
+    const double ratio = image.devicePixelRatio();
+    const auto at = [&](int x, int y) {
+        return image.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio)).lightness();
+    };
+    const int window = at(4, frame->height() * 2 / 3);
     const int firstCaption = driver.Find<QLabel>("Label10")->y();
-    int titleBottom = -1;
+
+    // The caption's letters, above the first list's caption.
+    int inkLeft = frame->width(), inkRight = -1, inkTop = -1, inkBottom = -1;
     for (int y = 0; y < firstCaption; ++y) {
-        for (int x = 4; x < 100; ++x) {
-            if (image.pixelColor(x, y).lightness() < 100)
-                titleBottom = y;
+        for (int x = 4; x < frame->width() / 2; ++x) {
+            if (at(x, y) < 100) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+                inkTop = inkTop < 0 ? y : inkTop;
+                inkBottom = y;
+            }
         }
     }
-    // Right of the lists, going down: the first dark row is the outline's.
-    const int inside = image.pixelColor(4, middle).lightness();
-    int outlineTop = -1;
-    for (int y = 0; y < middle && outlineTop < 0; ++y) {
-        if (image.pixelColor(image.width() - 4, y).lightness() + 10 < inside)
-            outlineTop = y;
+    ASSERT_GE(inkTop, 0) << "no caption";
+
+    // The top line, found going down right of the caption.
+    const int lineX = frame->width() - 12;
+    int lineY = -1;
+    for (int y = 0; y < firstCaption && lineY < 0; ++y) {
+        if (at(lineX, y) + 50 < window)
+            lineY = y;
     }
-    EXPECT_GT(titleBottom, 0) << "no title";
-    EXPECT_GT(outlineTop, titleBottom);
+    ASSERT_GE(lineY, 0) << "no line darker than the window";
+    EXPECT_GT(lineY, inkTop) << "the line runs through the caption";
+    EXPECT_LT(lineY, inkBottom) << "the line runs through the caption";
+    EXPECT_LT(at(2, lineY) + 50, window) << "the line left of the caption";
+    EXPECT_GE(at(inkLeft - 2, lineY) + 10, window) << "left out just before the caption";
+    EXPECT_GE(at(inkRight + 2, lineY) + 10, window) << "left out just after the caption";
+    // The left edge, down beside the lists' captions.
+    EXPECT_LT(at(0, frame->height() * 2 / 3) + 50, window);
 }
 
 TEST_F(WindowAtStart, ReadoutsAreEmptyAndNoListHasASelectionWithoutEntries)
@@ -172,6 +207,49 @@ TEST(WindowJustMade, Timer1IsEnabledWithAnIntervalOfOneSecond)
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->Interval(), 1000);
     EXPECT_TRUE(timer->Enabled());
+}
+
+// The rows of a label's box, as the window shows it, that hold dark ink:
+// the first and the last; -1 for none.
+std::pair<int, int> InkRows(QWidget& form, QWidget* label)
+{
+    const QImage image = form.grab(label->geometry()).toImage();
+    const double ratio = image.devicePixelRatio();
+    const int frame = static_cast<int>(std::ceil(2 * ratio));  // the readouts' sunken edges left out
+    std::pair rows{-1, -1};
+    for (int y = frame; y < image.height() - frame; ++y) {
+        for (int x = frame; x < image.width() - frame; ++x) {
+            if (image.pixelColor(x, y).lightness() < 100) {
+                rows.first = rows.first < 0 ? y : rows.first;
+                rows.second = y;
+            }
+        }
+    }
+    return rows;
+}
+
+// Each readout beside its caption, once a position has filled them: its
+// text is centred across its box and at the top, level with the caption's
+// (the readout's sunken edge sets it off by its width).
+TEST_F(WindowAtStart, ReadoutTextsStandAtTheTopLevelWithTheirCaptions)
+{
+    driver.Click(driver.AtPicture(2262, 780));
+    const std::pair<const char*, const char*> rows[] = {
+        {"DistanceLabel", "Label1"}, {"BalanceLabel", "Label8"}, {"PanLabel", "Label7"}};
+    const double ratio = form.devicePixelRatioF();
+    for (const auto& [readoutName, captionName] : rows) {
+        SCOPED_TRACE(readoutName);
+        auto* readout = driver.Find<QLabel>(readoutName);
+        auto* caption = driver.Find<QLabel>(captionName);
+        ASSERT_FALSE(readout->text().isEmpty());
+        ASSERT_EQ(readout->y(), caption->y());
+        const int readoutTop = InkRows(form, readout).first;
+        const int captionTop = InkRows(form, caption).first;
+        ASSERT_GE(readoutTop, 0);
+        ASSERT_GE(captionTop, 0);
+        EXPECT_GE(readoutTop, captionTop);
+        EXPECT_LE(readoutTop, captionTop + readout->frameWidth() * ratio);
+    }
 }
 
 // ---- The scene ---------------------------------------------------------------

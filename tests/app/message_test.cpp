@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -15,10 +17,38 @@
 
 namespace {
 
+// A style that puts its icons on the buttons of dialogs, as the themes of
+// some desktops do.
+class IconButtonsStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// The program's style is one that puts icons on dialog buttons while the
+// guard exists.
+class ButtonIconsOnDialogs {
+public:
+    ButtonIconsOnDialogs() : previous_(QApplication::style()->name()) { QApplication::setStyle(new IconButtonsStyle); }
+    ~ButtonIconsOnDialogs() { QApplication::setStyle(previous_); }
+    ButtonIconsOnDialogs(const ButtonIconsOnDialogs&) = delete;
+    ButtonIconsOnDialogs& operator=(const ButtonIconsOnDialogs&) = delete;
+
+private:
+    QString previous_;
+};
+
 // While the message is open timers keep ticking and the window takes no
-// input; the user closes it with its one button.
+// input; the user closes it with its one button, which shows no icon even
+// where the desktop's style puts one on dialog buttons.
 TEST(MessageBox, IsModalWithOneOkButtonNoIconAndTheProgramsTitleWhileTimersTick)
 {
+    const ButtonIconsOnDialogs style;
     Form1 form;
     form.Start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -33,6 +63,8 @@ TEST(MessageBox, IsModalWithOneOkButtonNoIconAndTheProgramsTitleWhileTimersTick)
     QString title, text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::Icon icon = QMessageBox::Critical;
+    bool iconShown = true;
+    bool buttonIconShown = true;
     int ticksWhenOpen = -1;
     QTimer watch;
     watch.setInterval(5);
@@ -46,6 +78,8 @@ TEST(MessageBox, IsModalWithOneOkButtonNoIconAndTheProgramsTitleWhileTimersTick)
             text = box->text();
             buttons = box->standardButtons();
             icon = box->icon();
+            iconShown = !box->iconPixmap().isNull();
+            buttonIconShown = !box->button(QMessageBox::Ok)->icon().isNull();
             driver.Click(driver.AtPicture(2262, 780));
         }
         if (ticks >= ticksWhenOpen + 2)
@@ -59,6 +93,8 @@ TEST(MessageBox, IsModalWithOneOkButtonNoIconAndTheProgramsTitleWhileTimersTick)
     EXPECT_EQ(text, QStringLiteral("Error opening input file, rc = 2"));
     EXPECT_EQ(buttons, QMessageBox::Ok);
     EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_FALSE(iconShown);
+    EXPECT_FALSE(buttonIconShown) << "the style's icon on the OK button";
     EXPECT_GE(ticks, ticksWhenOpen + 2);
     EXPECT_EQ(driver.Find<DrawingArea>("Picture1")->BallLeft(), 0) << "the press reached the window";
     EXPECT_TRUE(driver.Find<QLabel>("DistanceLabel")->text().isEmpty());
