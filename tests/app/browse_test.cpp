@@ -132,7 +132,7 @@ TEST_F(BrowseTest, CancelLeavesTheListAndItsSelectionWithoutAMessage)
 TEST_F(BrowseTest, DialogOpensOverTheWindowWithEveryColumnWhole)
 {
     Write("beep.wav");
-    Write("front-parking-warning-long.wav", wavtest::ToneFile({.channels = 2}, 44100 * 3));
+    Write("front-parking-warning-long.wav", wav::ToneFile({.channels = 2}, 44100 * 3));
 
     QRect placed, room;
     std::vector<std::string> cut;

@@ -8,7 +8,7 @@
 #include "interval_timer.h"
 #include "modal_user.h"
 #include "monitor_recorder.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "wave_out.h"
 #include "window_driver.h"
 
@@ -199,8 +199,8 @@ TEST_F(KeyboardTest, KeysIntoRangeInFrontSoundTheWarningOnTheFrontSinkAtThePosit
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const std::string beep = wavtest::WriteFile(folder.path().toStdString(), "beep.wav",
-                                                wavtest::ToneFile({.channels = 2}, 44100 / 20, 2000));
+    const std::string beep = soundtest::WriteFile(folder.path().toStdString(), "beep.wav",
+                                                  wav::ToneFile({.channels = 2}, 44100 / 20, 2000));
     auto* list = driver.Find<ComboBox>("Combo1");
     list->AddItem(QString::fromStdString(beep));
     list->SetListIndex(static_cast<int16_t>(list->ListCount() - 1));
