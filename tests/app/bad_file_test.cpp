@@ -8,7 +8,7 @@
 #include "form1.h"
 #include "load_file_kinds.h"
 #include "modal_user.h"
-#include "monitor_recorder.h"
+#include "recorded_windows.h"
 #include "sound_server.h"
 #include "temp_files.h"
 #include "window_driver.h"
@@ -32,7 +32,6 @@
 namespace {
 
 using soundtest::FileKind;
-using soundtest::MonitorRecorder;
 
 // Each sound its own pitch, so that what is heard names the file: the sound
 // played before, and a good file chosen afterwards; the files that load play
@@ -56,7 +55,7 @@ protected:
         form.Start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         GlobalModule::DeviceID = 0;
-        front = std::make_unique<MonitorRecorder>("front");
+        front = std::make_unique<SinkRecorder>("front");
         ASSERT_TRUE(WaitUntil([&] { return front->Frames() >= soundtest::kRecordRate / 2; }));
         Browse(Write("earlier.wav", Tone(kPreviousHertz)));
         Request();
@@ -121,7 +120,7 @@ protected:
     Form1 form;
     WindowDriver driver{form};
     ModalUser user;
-    std::unique_ptr<MonitorRecorder> front;
+    std::unique_ptr<SinkRecorder> front;
 };
 
 class FileKindTable : public BadFileTest, public ::testing::WithParamInterface<FileKind> {};

@@ -5,7 +5,7 @@
 #include "form1.h"
 #include "global_module.h"
 #include "modal_user.h"
-#include "monitor_recorder.h"
+#include "recorded_windows.h"
 #include "temp_files.h"
 #include "wave_out.h"
 #include "window_driver.h"
@@ -27,8 +27,6 @@
 
 namespace {
 
-using soundtest::MonitorRecorder;
-
 constexpr uint32_t kBothFull = 0xFFFFFFFF;
 
 // Each file a tone of its own pitch, so that what is heard names the file.
@@ -39,7 +37,7 @@ wav::Bytes Tone(double hertz)
 
 // The pitch of what `recorder` took in after frame `from`, in Hz: the median
 // of its sounding 10 ms windows, once 150 ms of sound has come; 0 if none.
-int PitchHeard(const MonitorRecorder& recorder, size_t from)
+int PitchHeard(const SinkRecorder& recorder, size_t from)
 {
     std::vector<int> crossings;
     WaitUntil([&] {
@@ -56,7 +54,7 @@ int PitchHeard(const MonitorRecorder& recorder, size_t from)
     return crossings[crossings.size() / 2] * 100;
 }
 
-bool SilentAfter(const MonitorRecorder& recorder, size_t from)
+bool SilentAfter(const SinkRecorder& recorder, size_t from)
 {
     for (const soundtest::Window& window : soundtest::Windows(recorder.Samples(), from)) {
         if (window.left > soundtest::kSilent || window.right > soundtest::kSilent)
@@ -83,8 +81,8 @@ protected:
         GlobalModule::StopSound();
         GlobalModule::DeviceID = 0;
         waveOutSetVolume(0, kBothFull);
-        front = std::make_unique<MonitorRecorder>("front");
-        rear = std::make_unique<MonitorRecorder>("rear");
+        front = std::make_unique<SinkRecorder>("front");
+        rear = std::make_unique<SinkRecorder>("rear");
         // A fresh server can deliver the first fraction of a second late.
         ASSERT_TRUE(front->WaitForFrames(soundtest::kRecordRate / 2, std::chrono::seconds(20)));
         ASSERT_TRUE(rear->WaitForFrames(soundtest::kRecordRate / 2, std::chrono::seconds(20)));
@@ -124,8 +122,8 @@ protected:
     Form1 form;
     WindowDriver driver{form};
     ModalUser user;
-    std::unique_ptr<MonitorRecorder> front;
-    std::unique_ptr<MonitorRecorder> rear;
+    std::unique_ptr<SinkRecorder> front;
+    std::unique_ptr<SinkRecorder> rear;
 };
 
 // ---- Which file a name stands for ----------------------------------------

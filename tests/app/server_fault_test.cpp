@@ -5,7 +5,7 @@
 #include "combo_box.h"
 #include "form1.h"
 #include "modal_user.h"
-#include "monitor_recorder.h"
+#include "recorded_windows.h"
 #include "program.h"
 #include "sound_server.h"
 #include "temp_files.h"
@@ -67,7 +67,7 @@ private:
 };
 
 // Milliseconds of sound on the left channel after frame `from`.
-long SoundingMs(const MonitorRecorder& recorder, size_t from)
+long SoundingMs(const SinkRecorder& recorder, size_t from)
 {
     const std::vector<Window> windows = Windows(recorder.Samples(), from);
     return 10 * std::count_if(windows.begin(), windows.end(), [](const Window& w) { return w.left > kSounding; });
@@ -75,16 +75,16 @@ long SoundingMs(const MonitorRecorder& recorder, size_t from)
 
 // Waits, serving the window's events, until `recorder` has heard `ms` of
 // sound after frame `from`.
-bool Hears(const MonitorRecorder& recorder, long ms, size_t from = 0)
+bool Hears(const SinkRecorder& recorder, long ms, size_t from = 0)
 {
     return WaitUntil([&] { return SoundingMs(recorder, from) >= ms; });
 }
 
 // A recorder on a sink's monitor that already streams: a fresh server
 // delivers the first fraction of a second late.
-std::unique_ptr<MonitorRecorder> Listen(const char* sink)
+std::unique_ptr<SinkRecorder> Listen(const char* sink)
 {
-    auto recorder = std::make_unique<MonitorRecorder>(sink);
+    auto recorder = std::make_unique<SinkRecorder>(sink);
     if (!WaitUntil([&] { return recorder->Frames() >= kRecordRate / 2; }))
         ADD_FAILURE() << "the " << sink << " monitor records nothing";
     return recorder;
@@ -145,8 +145,8 @@ protected:
 
     QTemporaryDir folder;
     std::string beep;  // 100 ms of tone
-    std::unique_ptr<MonitorRecorder> front;
-    std::unique_ptr<MonitorRecorder> rear;
+    std::unique_ptr<SinkRecorder> front;
+    std::unique_ptr<SinkRecorder> rear;
     Form1 form;
     WindowDriver driver{form};
     // Reads every message and closes it at once.

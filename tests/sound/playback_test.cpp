@@ -56,8 +56,8 @@ TEST_P(RouteTest, ToneArrivesOnTheDevicesSinkOnly)
     ASSERT_TRUE(WaitUntilDone());
     RecordFor(300ms);
 
-    const MonitorRecorder& heard = c.heardOnFront ? *front : *rear;
-    const MonitorRecorder& silent = c.heardOnFront ? *rear : *front;
+    const SinkRecorder& heard = c.heardOnFront ? *front : *rear;
+    const SinkRecorder& silent = c.heardOnFront ? *rear : *front;
     EXPECT_GE(SoundingMs(Windows(heard.Samples()), true), 250);
     EXPECT_GE(SoundingMs(Windows(heard.Samples()), false), 250);
     EXPECT_LT(Loudest(Windows(silent.Samples())), kSilent);

@@ -6,7 +6,7 @@
 
 #include "global_memory.h"
 #include "global_module.h"
-#include "monitor_recorder.h"
+#include "recorded_windows.h"
 #include "recording_host.h"
 #include "sound_server.h"
 #include "temp_files.h"
@@ -132,8 +132,8 @@ protected:
     // until both monitors stream before playing.
     void StartRecorders()
     {
-        front = std::make_unique<MonitorRecorder>("front");
-        rear = std::make_unique<MonitorRecorder>("rear");
+        front = std::make_unique<SinkRecorder>("front");
+        rear = std::make_unique<SinkRecorder>("rear");
         ASSERT_TRUE(front->WaitForFrames(kRecordRate / 2, kPatience)) << "the front monitor records nothing";
         ASSERT_TRUE(rear->WaitForFrames(kRecordRate / 2, kPatience)) << "the rear monitor records nothing";
     }
@@ -155,7 +155,7 @@ protected:
 
     // Waits until `recorder` has taken in `duration` of sound on its left
     // channel after frame `from`.
-    static bool WaitForSound(const MonitorRecorder& recorder, std::chrono::milliseconds duration, size_t from = 0)
+    static bool WaitForSound(const SinkRecorder& recorder, std::chrono::milliseconds duration, size_t from = 0)
     {
         return Eventually([&] { return SoundingMs(Windows(recorder.Samples(), from), true) >= duration.count(); });
     }
@@ -176,8 +176,8 @@ protected:
         return loudest;
     }
 
-    std::unique_ptr<MonitorRecorder> front;
-    std::unique_ptr<MonitorRecorder> rear;
+    std::unique_ptr<SinkRecorder> front;
+    std::unique_ptr<SinkRecorder> rear;
 };
 
 // Names parameterised tests after their rows' `name`.
