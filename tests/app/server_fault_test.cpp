@@ -112,12 +112,7 @@ protected:
     {
         front.reset();
         rear.reset();
-        if (ServerRunning())
-            ThawServer();
-        else
-            StartServer();
-        if (waveOutGetNumDevs() == 1)
-            AddSink("rear", "Rear speakers");
+        RestoreServer();
     }
 
     // Runs the program with `scenario` coming from its event loop once the

@@ -31,12 +31,7 @@ protected:
     {
         front.reset();
         rear.reset();
-        if (ServerRunning())
-            ThawServer();
-        else
-            StartServer();
-        if (waveOutGetNumDevs() == 1)
-            AddSink("rear", "Rear speakers");
+        RestoreServer();
         ListeningTest::TearDown();
     }
 
