@@ -214,7 +214,9 @@ std::string Save(const std::string& path, const Bytes& bytes)
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
         return "cannot create " + temporary + ": " + std::strerror(errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // An empty file (a test's) has no bytes, and data() may then be null,
+    // which fwrite must not get.
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const int writeError = errno;
     if (std::fclose(file) != 0 || !written) {
         const std::string why = std::strerror(written ? errno : writeError);
