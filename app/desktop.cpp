@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,12 +49,6 @@ void StartUpTask::Wait()
 void LoadFontConfiguration()
 {
     FcInit();
-}
-
-void ConnectSessionBus()
-{
-    // Qt keeps the connection, also a failed one, for the whole program.
-    QDBusConnection::sessionBus();
 }
 
 void Yield()

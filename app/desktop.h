@@ -51,11 +51,6 @@ private:
 // waits for otherwise. Needs no QApplication.
 void LoadFontConfiguration();
 
-// Connects the program to the desktop's session bus, which Qt's
-// accessibility support otherwise waits for on the event thread while the
-// first controls are made. Needs the QApplication.
-void ConnectSessionBus();
-
 // Lets every queued event run to its end, nested handlers included.
 void Yield();
 
