@@ -6,8 +6,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <fontconfig/fontconfig.h>
-
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -44,11 +42,6 @@ void StartUpTask::Wait()
 {
     if (thread_.joinable())
         thread_.join();
-}
-
-void LoadFontConfiguration()
-{
-    FcInit();
 }
 
 void Yield()

@@ -47,10 +47,6 @@ private:
     std::thread thread_;
 };
 
-// Loads the desktop's font configuration, which the window's first text
-// waits for otherwise. Needs no QApplication.
-void LoadFontConfiguration();
-
 // Lets every queued event run to its end, nested handlers included.
 void Yield();
 

@@ -20,13 +20,10 @@ int main(int argc, char** argv)
     }
 
     // While Qt connects to the display, the sound server's client library
-    // and connection and the desktop's fonts are made ready on threads of
-    // their own.
+    // and connection are made ready on a thread of their own.
     Desktop::StartUpTask sound(waveOutConnectAhead);
     Desktop::PrepareApplication();
-    Desktop::StartUpTask fonts(Desktop::LoadFontConfiguration);
     QApplication application(argc, argv);
-    fonts.Wait();
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kormel-obstacle"));
     Form1 form;
