@@ -31,19 +31,6 @@ void PrepareApplication()
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 }
 
-StartUpTask::StartUpTask(void (*work)()) : thread_(work) {}
-
-StartUpTask::~StartUpTask()
-{
-    Wait();
-}
-
-void StartUpTask::Wait()
-{
-    if (thread_.joinable())
-        thread_.join();
-}
-
 void Yield()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -2,7 +2,6 @@
 #include "desktop.h"
 #include "form1.h"
 #include "program.h"
-#include "wave_out.h"
 
 #include <QApplication>
 
@@ -19,9 +18,6 @@ int main(int argc, char** argv)
         return answer.status;
     }
 
-    // While Qt connects to the display, the sound server's client library
-    // and connection are made ready on a thread of their own.
-    Desktop::StartUpTask sound(waveOutConnectAhead);
     Desktop::PrepareApplication();
     QApplication application(argc, argv);
     // Desktops match the window to its menu entry and icon by this name.
