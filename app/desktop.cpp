@@ -2,12 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
-
-#include <fontconfig/fontconfig.h>
 
 #include <dirent.h>
 #include <strings.h>
@@ -32,30 +29,6 @@ int TwipsToPixels(double twips)
 void PrepareApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-}
-
-StartUpTask::StartUpTask(void (*work)()) : thread_(work) {}
-
-StartUpTask::~StartUpTask()
-{
-    Wait();
-}
-
-void StartUpTask::Wait()
-{
-    if (thread_.joinable())
-        thread_.join();
-}
-
-void LoadFontConfiguration()
-{
-    FcInit();
-}
-
-void ConnectSessionBus()
-{
-    // Qt keeps the connection, also a failed one, for the whole program.
-    QDBusConnection::sessionBus();
 }
 
 void Yield()

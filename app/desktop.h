@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 class QWidget;
@@ -29,32 +28,6 @@ int TwipsToPixels(double twips);
 // Called before QApplication is made: every queued mouse move reaches its
 // handler, none is merged into a later one.
 void PrepareApplication();
-
-// Work of the program's start that needs no window, done on a thread of its
-// own from the making of the task until Wait() or its end, while the event
-// thread goes on with Qt's own start on the second core.
-class StartUpTask {
-public:
-    explicit StartUpTask(void (*work)());
-    ~StartUpTask();
-    StartUpTask(const StartUpTask&) = delete;
-    StartUpTask& operator=(const StartUpTask&) = delete;
-
-    // Returns once the work is done.
-    void Wait();
-
-private:
-    std::thread thread_;
-};
-
-// Loads the desktop's font configuration, which the window's first text
-// waits for otherwise. Needs no QApplication.
-void LoadFontConfiguration();
-
-// Connects the program to the desktop's session bus, which Qt's
-// accessibility support otherwise waits for on the event thread while the
-// first controls are made. Needs the QApplication.
-void ConnectSessionBus();
 
 // Lets every queued event run to its end, nested handlers included.
 void Yield();

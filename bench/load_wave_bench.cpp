@@ -10,6 +10,7 @@
 // own report on standard error.
 #include "bench_table.h"
 #include "median_reporter.h"
+#include "wav_writer.h"
 
 #include "global_memory.h"
 #include "global_module.h"
@@ -60,42 +61,19 @@ size_t DataBytes(const BenchFile& file)
     return file.bytes - kHeaderBytes - 8 * file.tinyChunks;
 }
 
-void PutLe(std::string& out, uint32_t value, int bytes)
+// A 16-bit stereo 44.1 kHz PCM file of exactly `bytes` bytes, with bytes
+// that vary in it so that no page of it is special.
+std::string WriteWave(const std::string& path, const BenchFile& wave)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
-}
-
-// A 16-bit stereo 44.1 kHz PCM file of exactly `bytes` bytes, with a tone
-// in it so that no page of it is special.
-bool WriteWave(const std::string& path, const BenchFile& wave)
-{
-    const auto dataBytes = static_cast<uint32_t>(DataBytes(wave));
-    std::string file;
-    file += "RIFF";
-    PutLe(file, static_cast<uint32_t>(wave.bytes - 8), 4);
-    file += "WAVE";
+    wav::Bytes tinyChunks;
     for (size_t i = 0; i < wave.tinyChunks; ++i) {
-        file += "junk";
-        PutLe(file, 0, 4);
+        const wav::Bytes chunk = wav::Chunk("junk", {});
+        tinyChunks.insert(tinyChunks.end(), chunk.begin(), chunk.end());
     }
-    file += "fmt ";
-    PutLe(file, 16, 4);
-    PutLe(file, 1, 2);       // PCM
-    PutLe(file, 2, 2);       // channels
-    PutLe(file, 44100, 4);
-    PutLe(file, 44100 * 4, 4);
-    PutLe(file, 4, 2);       // bytes per frame
-    PutLe(file, 16, 2);      // bits per sample
-    file += "data";
-    PutLe(file, dataBytes, 4);
-    for (uint32_t i = 0; i < dataBytes; ++i)
-        file.push_back(static_cast<char>((i * 37) & 0xFF));
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && written;
+    wav::Bytes data(DataBytes(wave));
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 37);
+    return wav::Save(path, wav::Riff("WAVE", {tinyChunks, wav::FmtChunk({1, 2, 44100, 16}), wav::Chunk("data", data)}));
 }
 
 void BM_LoadWave(benchmark::State& state)
@@ -147,8 +125,8 @@ int main(int argc, char** argv)
     g_folder = std::filesystem::temp_directory_path() / ("kormel-load-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(g_folder);
     for (size_t i = 0; i < std::size(kFiles); ++i) {
-        if (!WriteWave(FileFor(kFiles[i]), kFiles[i])) {
-            std::fprintf(stderr, "load_wave_bench: cannot write %s\n", FileFor(kFiles[i]).c_str());
+        if (const std::string error = WriteWave(FileFor(kFiles[i]), kFiles[i]); !error.empty()) {
+            std::fprintf(stderr, "load_wave_bench: %s\n", error.c_str());
             return 1;
         }
         benchmark::RegisterBenchmark("LoadWave", BM_LoadWave)->Arg(static_cast<int64_t>(i));

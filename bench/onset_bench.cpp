@@ -3,7 +3,7 @@
 // against paplay and pacat playing the same file to the same sink from
 // process start, a bare libpulse client from stream open, and a bare client
 // that writes into a stream it keeps open (the limit: no stream to make);
-// all timed by the same recorder (sink_monitor.h). Also what stopping a
+// all timed by the same recorder (sink_recorder.h). Also what stopping a
 // playing sound costs the caller, against a bare client's flush, and how long
 // one warning tick in range holds the window's thread.
 //
@@ -15,7 +15,7 @@
 #include "bare_client.h"
 #include "bench_table.h"
 #include "mouse_input.h"
-#include "sink_monitor.h"
+#include "sink_recorder.h"
 
 #include "combo_box.h"
 #include "desktop.h"
@@ -45,8 +45,6 @@ extern char** environ;
 
 namespace {
 
-using bench::HeardSound;
-using bench::Now;
 using namespace std::chrono_literals;
 
 // Beeps come this far apart: a 50 ms beep, then quiet for the monitor to
@@ -102,7 +100,7 @@ std::vector<int16_t> ReadFrames(const std::string& path)
     chunk.ckid = mmioStringToFOURCCA("fmt", 0);
     if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) == 0 && mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) == 0 &&
         mmioRead(file, reinterpret_cast<char*>(&format), 16) == 16 && format.nChannels == 2 &&
-        format.wBitsPerSample == 16 && format.nSamplesPerSec == bench::SinkMonitor::kRate) {
+        format.wBitsPerSample == 16 && format.nSamplesPerSec == SinkRecorder::kRate) {
         mmioAscend(file, &chunk, 0);
         chunk.ckid = mmioStringToFOURCCA("data", 0);
         if (mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) == 0) {
@@ -161,10 +159,10 @@ class TimedForm : public Form1 {
 public:
     void PlaySound(const std::string& sWavFile) override
     {
-        const int64_t t0 = Now();
+        const int64_t t0 = MonotonicNs();
         Form1::PlaySound(sWavFile);
         if (onRequest)
-            onRequest(static_cast<double>(Now() - t0) / 1e6);
+            onRequest(static_cast<double>(MonotonicNs() - t0) / 1e6);
     }
 
     void ShowMessage(const std::string& text) override
@@ -192,9 +190,9 @@ public:
         if (!timing || depth_ > 0 || !timer || timer->isSingleShot() || timer->timerType() != Qt::PreciseTimer)
             return QApplication::notify(receiver, event);
         ++depth_;
-        const int64_t t0 = Now();
+        const int64_t t0 = MonotonicNs();
         const bool handled = QApplication::notify(receiver, event);
-        tickMs.push_back(static_cast<double>(Now() - t0) / 1e6);
+        tickMs.push_back(static_cast<double>(MonotonicNs() - t0) / 1e6);
         --depth_;
         return handled;
     }
@@ -223,7 +221,7 @@ Server ServerOfTheRun()
 
 class Bench {
 public:
-    Bench(const Options& options, bench::SinkMonitor& monitor, TimedForm& form, TickTimingApplication& application)
+    Bench(const Options& options, SinkRecorder& monitor, TimedForm& form, TickTimingApplication& application)
         : options_(options), monitor_(monitor), form_(form), application_(application)
     {
     }
@@ -251,7 +249,7 @@ private:
                    const std::vector<double>& keptMs) const;
 
     const Options& options_;
-    bench::SinkMonitor& monitor_;
+    SinkRecorder& monitor_;
     TimedForm& form_;
     TickTimingApplication& application_;
     bench::BareClient bare_;
@@ -291,17 +289,18 @@ bool Bench::SpawnAndReap(const std::vector<std::string>& command)
 // waits until it has been heard whole, then keeps the spacing.
 std::optional<Bench::Trial> Bench::Once(const char* what, const Start& start)
 {
-    const int64_t quietSince = Now();
+    const int64_t quietSince = MonotonicNs();
     std::this_thread::sleep_for(20ms);
     if (!monitor_.SilentSince(quietSince))
         std::fprintf(stderr, "onset_bench: %s: the sink was not quiet before the sound\n", what);
-    const int64_t t0 = Now();
+    const int64_t t0 = MonotonicNs();
     bool ok = start();
     const std::optional<HeardSound> sound = ok ? monitor_.WaitForSound(t0, 3s) : std::nullopt;
     for (pid_t pid : running_)
         ok = Reap(pid) && ok;
     running_.clear();
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() + kSpacing - (std::chrono::nanoseconds(Now() - t0)));
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + kSpacing -
+                                  std::chrono::nanoseconds(MonotonicNs() - t0));
     if (!ok || !sound) {
         std::fprintf(stderr, "onset_bench: %s: %s\n", what, ok ? "nothing was heard" : "it failed to play");
         return std::nullopt;
@@ -318,7 +317,7 @@ bool Bench::Complete(const HeardSound& sound) const
 {
     constexpr int64_t kFrameSlack = 2;
     constexpr int64_t kLongestZeroRun = 10;  // frames; a tone's zero crossing is one or two
-    const auto startLoss = static_cast<int64_t>(2 * monitor_.FragmentMs() * bench::SinkMonitor::kRate / 1000);
+    const auto startLoss = static_cast<int64_t>(2 * monitor_.FragmentMs() * SinkRecorder::kRate / 1000);
     return sound.frames <= expectedFrames_ + kFrameSlack && sound.frames >= expectedFrames_ - startLoss &&
            sound.longestGapFrames <= kLongestZeroRun;
 }
@@ -353,19 +352,19 @@ bool Bench::MeasureStop(std::vector<double>& ours, std::vector<double>& bare)
     // are.
     int retries = 0;
     for (int i = 0; i < options_.beeps; ++i) {
-        int64_t since = Now();
+        int64_t since = MonotonicNs();
         form_.PlaySound(options_.sound);
         const bool oursHeard = monitor_.WaitForOnset(since, 2s).has_value();
-        int64_t t0 = Now();
+        int64_t t0 = MonotonicNs();
         GlobalModule::StopSound();
-        const double oursMs = static_cast<double>(Now() - t0) / 1e6;
+        const double oursMs = static_cast<double>(MonotonicNs() - t0) / 1e6;
 
         std::this_thread::sleep_for(kSpacing);
-        since = Now();
+        since = MonotonicNs();
         const bool bareHeard = bare_.Play(options_.sink, frames_) && monitor_.WaitForOnset(since, 2s);
-        t0 = Now();
+        t0 = MonotonicNs();
         const bool flushed = bare_.Flush();
-        const double bareMs = static_cast<double>(Now() - t0) / 1e6;
+        const double bareMs = static_cast<double>(MonotonicNs() - t0) / 1e6;
         std::this_thread::sleep_for(kSpacing);
         if (!oursHeard || !bareHeard || !flushed) {
             std::fprintf(stderr, "onset_bench: stopping: %s\n",
@@ -565,7 +564,8 @@ int main(int argc, char** argv)
     Desktop::PrepareApplication();
     TickTimingApplication application(argc, argv);
 
-    bench::SinkMonitor monitor(options.sink);
+    // 1 ms fragments: the sink renders at most about 1 ms ahead.
+    SinkRecorder monitor(options.sink, 1ms);
     if (!monitor.Failed().empty() || !monitor.WaitUntilFlowing(1s, 10s)) {
         std::fprintf(stderr, "onset_bench: %s\n",
                      monitor.Failed().empty() ? "the monitor delivers nothing" : monitor.Failed().c_str());

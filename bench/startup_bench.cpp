@@ -14,7 +14,7 @@
 // Prints table rows on standard output (bench_table.h), progress on
 // standard error.
 #include "bench_table.h"
-#include "sink_monitor.h"
+#include "sink_recorder.h"
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -36,8 +36,6 @@
 extern char** environ;
 
 namespace {
-
-using bench::Now;
 
 constexpr int64_t kTimeoutNs = 20'000'000'000;
 
@@ -132,19 +130,19 @@ public:
     std::optional<double> TimeToShown(const std::vector<std::string>& command, double* mapped = nullptr)
     {
         Forget();
-        const int64_t start = Now();
+        const int64_t start = MonotonicNs();
         const pid_t pid = Spawn(command);
         if (pid < 0)
             return std::nullopt;
         std::optional<double> shown;
         mapped_ = 0;
-        while (!shown && Now() - start < kTimeoutNs) {
+        while (!shown && MonotonicNs() - start < kTimeoutNs) {
             pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
             poll(&fd, 1, 100);
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
                 const std::unique_ptr<xcb_generic_event_t, decltype(&free)> owned(event, &free);
                 if (Handle(*event) && !shown)
-                    shown = static_cast<double>(Now() - start);
+                    shown = static_cast<double>(MonotonicNs() - start);
                 if (mapped_ != 0 && mapped && *mapped == 0)
                     *mapped = static_cast<double>(mapped_ - start);
             }
@@ -176,7 +174,7 @@ private:
             if (found != windows_.end()) {
                 found->second.mapped = true;
                 if (mapped_ == 0)
-                    mapped_ = Now();
+                    mapped_ = MonotonicNs();
             }
         } else if (type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
             const auto& damaged = reinterpret_cast<const xcb_damage_notify_event_t&>(event);

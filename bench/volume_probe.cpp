@@ -1,6 +1,6 @@
 // What a sound server does with the volume of a short sound's stream, and
 // where the time of such a sound goes: a bare libpulse client (bare_client.h)
-// plays beeps on a sink and its monitor (sink_monitor.h) hears them.
+// plays beeps on a sink and its monitor (sink_recorder.h) hears them.
 //
 //   volume_probe [--sink=NAME]            the volume cases
 //   volume_probe --timing [--beeps=N]     the time of a beep
@@ -32,7 +32,7 @@
 // running; the medians and 90th percentiles of each step in milliseconds.
 #include "bare_client.h"
 #include "bench_table.h"
-#include "sink_monitor.h"
+#include "sink_recorder.h"
 
 #include <chrono>
 #include <cmath>
@@ -47,7 +47,6 @@
 namespace {
 
 using bench::BareClient;
-using bench::Now;
 using bench::StereoLevels;
 using namespace std::chrono_literals;
 
@@ -164,7 +163,7 @@ void PrintRemembered(const std::string& name)
         std::printf("    state: nothing remembered\n");
 }
 
-bool RunCase(const Case& c, const Options& options, bench::SinkMonitor& monitor)
+bool RunCase(const Case& c, const Options& options, SinkRecorder& monitor)
 {
     const std::string name = std::string("kormel-volume-probe-") + c.name;
     BareClient client(name);
@@ -174,7 +173,7 @@ bool RunCase(const Case& c, const Options& options, bench::SinkMonitor& monitor)
     int right = 0;
     int firstRight = 0;
     for (const StereoLevels& levels : kDrag) {
-        const int64_t since = Now();
+        const int64_t since = MonotonicNs();
         if (!c.play(client, options.sink, levels)) {
             std::printf("  a step failed\n");
             return false;
@@ -227,7 +226,7 @@ void PrintSteps(const char* what, const char* step, const std::vector<double>& v
                 bench::Percentile(values, 90));
 }
 
-bool RunTiming(const Options& options, bench::SinkMonitor& monitor)
+bool RunTiming(const Options& options, SinkRecorder& monitor)
 {
     const std::vector<int16_t> beep = Beep();
     BareClient fresh("kormel-volume-probe-timing");
@@ -239,13 +238,13 @@ bool RunTiming(const Options& options, bench::SinkMonitor& monitor)
     const StereoLevels levels{1.0, 34078 / 65535.0};
     for (int i = 0; i < options.beeps; ++i) {
         // A new stream per beep.
-        int64_t t0 = Now();
+        int64_t t0 = MonotonicNs();
         if (!fresh.Open(options.sink))
             return false;
-        int64_t t1 = Now();
+        int64_t t1 = MonotonicNs();
         if (!fresh.Write(beep))
             return false;
-        int64_t t2 = Now();
+        int64_t t2 = MonotonicNs();
         auto heard = monitor.WaitForOnset(t0, 3s);
         if (!heard)
             return false;
@@ -257,16 +256,16 @@ bool RunTiming(const Options& options, bench::SinkMonitor& monitor)
         fresh.Close();
 
         // A new stream, its volume set once it is ready.
-        t0 = Now();
+        t0 = MonotonicNs();
         if (!fresh.Open(options.sink))
             return false;
-        t1 = Now();
+        t1 = MonotonicNs();
         if (!fresh.SetLevels(levels))
             return false;
-        const int64_t tLevels = Now();
+        const int64_t tLevels = MonotonicNs();
         if (!fresh.Write(beep))
             return false;
-        t2 = Now();
+        t2 = MonotonicNs();
         heard = monitor.WaitForOnset(t0, 3s);
         if (!heard)
             return false;
@@ -278,13 +277,13 @@ bool RunTiming(const Options& options, bench::SinkMonitor& monitor)
         fresh.Close();
 
         // A stream kept corked and flushed between beeps.
-        t0 = Now();
+        t0 = MonotonicNs();
         if (!corked.SetLevels(levels) || !corked.Write(beep))
             return false;
-        t1 = Now();
+        t1 = MonotonicNs();
         if (!corked.Cork(false))
             return false;
-        t2 = Now();
+        t2 = MonotonicNs();
         heard = monitor.WaitForOnset(t0, 3s);
         if (!heard)
             return false;
@@ -297,10 +296,10 @@ bool RunTiming(const Options& options, bench::SinkMonitor& monitor)
             return false;
 
         // A stream kept running.
-        t0 = Now();
+        t0 = MonotonicNs();
         if (!running.PlayKept(options.sink, beep))
             return false;
-        t1 = Now();
+        t1 = MonotonicNs();
         heard = monitor.WaitForOnset(t0, 3s);
         if (!heard)
             return false;
@@ -336,7 +335,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: volume_probe [--sink=NAME] | --timing [--beeps=N] [--sink=NAME]\n");
         return 2;
     }
-    bench::SinkMonitor monitor(options.sink);
+    // 1 ms fragments: the sink renders at most about 1 ms ahead.
+    SinkRecorder monitor(options.sink, 1ms);
     if (!monitor.Failed().empty() || !monitor.WaitUntilFlowing(1s, 10s)) {
         std::fprintf(stderr, "volume_probe: %s\n",
                      monitor.Failed().empty() ? "the monitor delivers nothing" : monitor.Failed().c_str());

@@ -11,9 +11,10 @@
 //
 // CPU is the process's own, all threads, user and system (getrusage), as a
 // share of one core over the wall time. The obstacle is put in place by a
-// real press and release through the window. A recorder (parec, another
-// process) listens on the front sink's monitor throughout, so that the null
-// sink plays in real time as a sound card does, instead of seconds ahead.
+// real press and release through the window. A recorder (record-sinks,
+// another process, so that its work counts in no figure) listens on the
+// front sink's monitor throughout, so that the null sink plays in real time
+// as a sound card does, instead of seconds ahead.
 //
 //   warning_bench [--seconds=S] [--ticks=N]
 //
@@ -34,7 +35,6 @@
 #include <QWindow>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -44,9 +44,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -78,34 +80,43 @@ public:
     std::function<void()> onRequest;
 };
 
-// A recorder on the monitor of the front sink, writing to nowhere; it dies
-// with this process.
+// record-sinks on the monitor of the front sink, into a folder of its own
+// that goes with it; it dies with this process.
 class Listener {
 public:
-    Listener()
+    Listener() : folder_(std::filesystem::temp_directory_path() / ("kormel-bench-listener-" + std::to_string(getpid())))
     {
+        // Made before the fork: the child only calls what is safe in a copy
+        // of a process with threads.
+        const std::string ready = (folder_ / "ready").string();
+        const std::string readyOption = "--ready-file=" + ready;
         pid_ = fork();
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            execlp("parec", "parec", "--device=front.monitor", "--raw", "--latency-msec=20",
-                   "--client-name=kormel-bench-listener", static_cast<char*>(nullptr));
+            execl(RECORD_SINKS, RECORD_SINKS, "--latency-msec=20", "--warm-up=0", readyOption.c_str(), folder_.c_str(),
+                  "front", static_cast<char*>(nullptr));
             _exit(127);
         }
+        for (int i = 0; i < 300 && pid_ > 0 && !std::filesystem::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!std::filesystem::exists(ready))
+            std::fprintf(stderr, "warning_bench: the recorder of the front sink did not start\n");
     }
     ~Listener()
     {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
     }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
 private:
+    std::filesystem::path folder_;
     pid_t pid_ = -1;
 };
 

@@ -84,14 +84,6 @@ MMRESULT PulseConnection::Connect(pa_usec_t deadline)
     return MMSYSERR_NODRIVER;
 }
 
-void PulseConnection::StartConnectingIfIdle()
-{
-    if (context_ && !PA_CONTEXT_IS_GOOD(Pulse().context_get_state(context_)))
-        DropContext();
-    if (!context_)
-        StartConnecting();
-}
-
 MMRESULT PulseConnection::StartConnecting()
 {
     Proplist properties(Pulse().proplist_new());

@@ -54,8 +54,6 @@ public:
     // connection that failed (the server went away) is dropped and made
     // again. MMSYSERR_NOTANSWERING when the deadline passed first.
     MMRESULT Connect(pa_usec_t deadline);
-    // Starts connecting, unless a connection is made or under way.
-    void StartConnectingIfIdle();
     // A connection is under way but not ready yet.
     bool Connecting() const;
     pa_context* Context() const { return context_; }

@@ -2,9 +2,8 @@
 
 // PulseAudio's client library, loaded when the layer is first used rather
 // than when the program starts: a program's start need not wait for it and
-// the dozen libraries it brings along (the program loads it on a thread of
-// its own with waveOutConnectAhead while Qt starts), and on a machine
-// without it the layer finds no sound server.
+// the dozen libraries it brings along before the window is made, and on a
+// machine without it the layer finds no sound server.
 //
 // The functions the layer uses are reached through one table, under names
 // of our own, filled when the library is loaded; the library keeps its

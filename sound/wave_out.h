@@ -38,13 +38,6 @@
 using WaveOutCallback = void (*)(HWAVEOUT device, uint32_t message, uintptr_t instance,
                                  uintptr_t param1, uintptr_t param2);
 
-// Loads the sound server's client library and starts connecting to the
-// server and listing its sinks, then returns: the first call that needs
-// them waits only for what is left. For a program's start, on a thread of
-// its own, so that all this is done while Qt starts; a call made meanwhile
-// on another thread waits until the library has been loaded.
-void waveOutConnectAhead();
-
 // One more than the highest device whose sink is there now, so that devices
 // 0 to N - 1 take in every sink; 0 when no server answers.
 uint32_t waveOutGetNumDevs();

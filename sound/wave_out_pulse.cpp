@@ -73,7 +73,6 @@ public:
     WaveOut& operator=(const WaveOut&) = delete;
     ~WaveOut();
 
-    void ConnectAhead();
     uint32_t NumDevs();
     MMRESULT DevCaps(uintptr_t deviceId, WAVEOUTCAPSA* caps, uint32_t size);
     MMRESULT Open(HWAVEOUT* handle, uint32_t deviceId, const WAVEFORMATEX* format, WaveOutCallback callback,
@@ -172,14 +171,6 @@ uint32_t WaveOut::LevelsOf(const std::string& sinkName) const
 {
     const auto found = levels_.find(sinkName);
     return found == levels_.end() ? kBothFull : found->second;
-}
-
-void WaveOut::ConnectAhead()
-{
-    if (connection_.Refusal())
-        return;
-    PulseConnection::Lock lock(connection_);
-    connection_.StartConnectingIfIdle();
 }
 
 uint32_t WaveOut::NumDevs()
@@ -398,11 +389,6 @@ MMRESULT WaveOut::GetVolume(uint32_t deviceId, uint32_t* volume)
 }
 
 }  // namespace
-
-void waveOutConnectAhead()
-{
-    WaveOut::Instance().ConnectAhead();
-}
 
 uint32_t waveOutGetNumDevs()
 {

@@ -21,7 +21,7 @@
 # whole pixels (multiples of 15): the pointer can only stand on whole pixels,
 # and what the window computes follows from the pixel it is given.
 #
-# Needs: Xvfb, xdotool, pactl and parec; grab-screen, and for recordings
+# Needs: Xvfb, xdotool and pactl; grab-screen, and for recordings
 # record-sinks, from the caller's GRAB_SCREEN and RECORD_SINKS.
 
 # shellcheck disable=SC2034  # the variables below are read by the scripts that source this

@@ -12,20 +12,20 @@
 // neither end clicks. Each file is written under a temporary name and then
 // renamed, so the folder never holds a half-written sound.
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "wav_writer.h"
+
 namespace {
 
-constexpr int kRate = 44100;        // frames per second
-constexpr int kChannels = 2;
-constexpr int kBitsPerSample = 16;
+constexpr uint32_t kRate = 44100;   // frames per second
+constexpr uint16_t kChannels = 2;
+constexpr uint16_t kBitsPerSample = 16;
 constexpr double kPeak = 0.5;       // of full scale
 constexpr double kFadeSeconds = 0.005;
 
@@ -59,68 +59,24 @@ std::vector<double> Synthesise(const std::vector<Tone>& tones)
     return samples;
 }
 
-void AppendLe16(std::string& out, uint16_t value)
+// 16-bit PCM, the same sample on both channels.
+wav::Bytes EncodeWave(const std::vector<double>& samples)
 {
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>(value >> 8));
-}
-
-void AppendLe32(std::string& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
-// RIFF "WAVE" with a 16-byte "fmt " chunk (PCM) and a "data" chunk.
-std::string EncodeWave(const std::vector<double>& samples)
-{
-    constexpr uint16_t kBlockAlign = kChannels * kBitsPerSample / 8;
-    const auto dataBytes = static_cast<uint32_t>(samples.size() * kBlockAlign);
-    std::string out;
-    out += "RIFF";
-    AppendLe32(out, 4 + (8 + 16) + (8 + dataBytes));
-    out += "WAVE";
-    out += "fmt ";
-    AppendLe32(out, 16);
-    AppendLe16(out, 1);  // PCM
-    AppendLe16(out, kChannels);
-    AppendLe32(out, kRate);
-    AppendLe32(out, kRate * kBlockAlign);
-    AppendLe16(out, kBlockAlign);
-    AppendLe16(out, kBitsPerSample);
-    out += "data";
-    AppendLe32(out, dataBytes);
+    const wav::Format format{1, kChannels, kRate, kBitsPerSample};
+    wav::Bytes data;
     for (double sample : samples) {
-        const auto value = static_cast<int16_t>(std::lround(sample * 32767));
         for (int channel = 0; channel < kChannels; ++channel)
-            AppendLe16(out, static_cast<uint16_t>(value));
+            wav::AppendSample(data, format, sample);
     }
-    return out;
+    return wav::File(format, data);
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes)
+bool WriteFile(const std::string& path, const wav::Bytes& bytes)
 {
-    const std::string temporary = path + ".part";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "make-warning-sounds: cannot create %s: %s\n", temporary.c_str(), std::strerror(errno));
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    if (std::fclose(file) != 0 || !written) {
-        std::fprintf(stderr, "make-warning-sounds: cannot write %s: %s\n", temporary.c_str(),
-                     std::strerror(written ? errno : writeError));
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "make-warning-sounds: cannot rename %s to %s: %s\n", temporary.c_str(), path.c_str(),
-                     std::strerror(errno));
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    const std::string error = wav::Save(path, bytes);
+    if (!error.empty())
+        std::fprintf(stderr, "make-warning-sounds: %s\n", error.c_str());
+    return error.empty();
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include "form1.h"
 #include "load_file_kinds.h"
 #include "modal_user.h"
-#include "monitor_recorder.h"
+#include "recorded_windows.h"
 #include "sound_server.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "window_driver.h"
 
 #include <QApplication>
@@ -32,7 +32,6 @@
 namespace {
 
 using soundtest::FileKind;
-using soundtest::MonitorRecorder;
 
 // Each sound its own pitch, so that what is heard names the file: the sound
 // played before, and a good file chosen afterwards; the files that load play
@@ -40,9 +39,9 @@ using soundtest::MonitorRecorder;
 constexpr double kPreviousHertz = 500;
 constexpr double kGoodHertz = 1000;
 
-wavtest::Bytes Tone(double hertz)
+wav::Bytes Tone(double hertz)
 {
-    return wavtest::ToneFile({.channels = 2}, soundtest::kRecordRate / 5, hertz);
+    return wav::ToneFile({.channels = 2}, soundtest::kRecordRate / 5, hertz);
 }
 
 // The window with a good sound already played on the front device, and a
@@ -56,7 +55,7 @@ protected:
         form.Start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         GlobalModule::DeviceID = 0;
-        front = std::make_unique<MonitorRecorder>("front");
+        front = std::make_unique<SinkRecorder>("front");
         ASSERT_TRUE(WaitUntil([&] { return front->Frames() >= soundtest::kRecordRate / 2; }));
         Browse(Write("earlier.wav", Tone(kPreviousHertz)));
         Request();
@@ -68,9 +67,9 @@ protected:
 
     std::string Folder() const { return folder.path().toStdString(); }
 
-    std::string Write(const std::string& name, const wavtest::Bytes& bytes)
+    std::string Write(const std::string& name, const wav::Bytes& bytes)
     {
-        return wavtest::WriteFile(Folder(), name, bytes);
+        return soundtest::WriteFile(Folder(), name, bytes);
     }
 
     // "Browse...", and the file typed into the dialog.
@@ -121,7 +120,7 @@ protected:
     Form1 form;
     WindowDriver driver{form};
     ModalUser user;
-    std::unique_ptr<MonitorRecorder> front;
+    std::unique_ptr<SinkRecorder> front;
 };
 
 class FileKindTable : public BadFileTest, public ::testing::WithParamInterface<FileKind> {};

@@ -5,7 +5,7 @@
 #include "form1.h"
 #include "modal_user.h"
 #include "open_file_dialog.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "window_driver.h"
 
 #include <QAbstractItemView>
@@ -60,9 +60,9 @@ protected:
         ASSERT_EQ(Combo1()->ListCount(), 0);
     }
 
-    std::string Write(const std::string& name, const wavtest::Bytes& bytes = wavtest::ToneFile({}, 441))
+    std::string Write(const std::string& name, const wav::Bytes& bytes = wav::ToneFile({}, 441))
     {
-        return wavtest::WriteFile(folder.path().toStdString(), name, bytes);
+        return soundtest::WriteFile(folder.path().toStdString(), name, bytes);
     }
 
     ComboBox* Combo1() const { return driver.Find<ComboBox>("Combo1"); }
@@ -132,7 +132,7 @@ TEST_F(BrowseTest, CancelLeavesTheListAndItsSelectionWithoutAMessage)
 TEST_F(BrowseTest, DialogOpensOverTheWindowWithEveryColumnWhole)
 {
     Write("beep.wav");
-    Write("front-parking-warning-long.wav", wavtest::ToneFile({.channels = 2}, 44100 * 3));
+    Write("front-parking-warning-long.wav", wav::ToneFile({.channels = 2}, 44100 * 3));
 
     QRect placed, room;
     std::vector<std::string> cut;
@@ -223,7 +223,7 @@ TEST_P(DialogAnswer, ErrorAndFileNameFollowTheUsersAnswer)
 {
     const AnswerRow& row = GetParam();
     QTemporaryDir folder;
-    const std::string chosen = wavtest::WriteFile(folder.path().toStdString(), "horn.wav", wavtest::ToneFile({}, 441));
+    const std::string chosen = soundtest::WriteFile(folder.path().toStdString(), "horn.wav", wav::ToneFile({}, 441));
     QWidget owner;
     owner.show();
     ModalUser user;

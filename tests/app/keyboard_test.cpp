@@ -7,8 +7,8 @@
 #include "global_module.h"
 #include "interval_timer.h"
 #include "modal_user.h"
-#include "monitor_recorder.h"
-#include "wav_bytes.h"
+#include "recorded_windows.h"
+#include "temp_files.h"
 #include "wave_out.h"
 #include "window_driver.h"
 
@@ -26,8 +26,6 @@
 #include <vector>
 
 namespace {
-
-using soundtest::MonitorRecorder;
 
 // The sound server's two devices: 0 front, 1 rear.
 constexpr int32_t kFront = 0;
@@ -199,14 +197,14 @@ TEST_F(KeyboardTest, KeysIntoRangeInFrontSoundTheWarningOnTheFrontSinkAtThePosit
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const std::string beep = wavtest::WriteFile(folder.path().toStdString(), "beep.wav",
-                                                wavtest::ToneFile({.channels = 2}, 44100 / 20, 2000));
+    const std::string beep = soundtest::WriteFile(folder.path().toStdString(), "beep.wav",
+                                                  wav::ToneFile({.channels = 2}, 44100 / 20, 2000));
     auto* list = driver.Find<ComboBox>("Combo1");
     list->AddItem(QString::fromStdString(beep));
     list->SetListIndex(static_cast<int16_t>(list->ListCount() - 1));
     ModalUser user;
-    MonitorRecorder front("front");
-    MonitorRecorder rear("rear");
+    SinkRecorder front("front");
+    SinkRecorder rear("rear");
     // A fresh server can deliver the first fraction of a second late.
     ASSERT_TRUE(front.WaitForFrames(soundtest::kRecordRate / 2, std::chrono::seconds(20)));
     ASSERT_TRUE(rear.WaitForFrames(soundtest::kRecordRate / 2, std::chrono::seconds(20)));

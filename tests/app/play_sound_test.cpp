@@ -5,8 +5,8 @@
 #include "form1.h"
 #include "global_module.h"
 #include "modal_user.h"
-#include "monitor_recorder.h"
-#include "wav_bytes.h"
+#include "recorded_windows.h"
+#include "temp_files.h"
 #include "wave_out.h"
 #include "window_driver.h"
 
@@ -27,19 +27,17 @@
 
 namespace {
 
-using soundtest::MonitorRecorder;
-
 constexpr uint32_t kBothFull = 0xFFFFFFFF;
 
 // Each file a tone of its own pitch, so that what is heard names the file.
-wavtest::Bytes Tone(double hertz)
+wav::Bytes Tone(double hertz)
 {
-    return wavtest::ToneFile({.channels = 2}, soundtest::kRecordRate / 5, hertz);
+    return wav::ToneFile({.channels = 2}, soundtest::kRecordRate / 5, hertz);
 }
 
 // The pitch of what `recorder` took in after frame `from`, in Hz: the median
 // of its sounding 10 ms windows, once 150 ms of sound has come; 0 if none.
-int PitchHeard(const MonitorRecorder& recorder, size_t from)
+int PitchHeard(const SinkRecorder& recorder, size_t from)
 {
     std::vector<int> crossings;
     WaitUntil([&] {
@@ -56,7 +54,7 @@ int PitchHeard(const MonitorRecorder& recorder, size_t from)
     return crossings[crossings.size() / 2] * 100;
 }
 
-bool SilentAfter(const MonitorRecorder& recorder, size_t from)
+bool SilentAfter(const SinkRecorder& recorder, size_t from)
 {
     for (const soundtest::Window& window : soundtest::Windows(recorder.Samples(), from)) {
         if (window.left > soundtest::kSilent || window.right > soundtest::kSilent)
@@ -83,8 +81,8 @@ protected:
         GlobalModule::StopSound();
         GlobalModule::DeviceID = 0;
         waveOutSetVolume(0, kBothFull);
-        front = std::make_unique<MonitorRecorder>("front");
-        rear = std::make_unique<MonitorRecorder>("rear");
+        front = std::make_unique<SinkRecorder>("front");
+        rear = std::make_unique<SinkRecorder>("rear");
         // A fresh server can deliver the first fraction of a second late.
         ASSERT_TRUE(front->WaitForFrames(soundtest::kRecordRate / 2, std::chrono::seconds(20)));
         ASSERT_TRUE(rear->WaitForFrames(soundtest::kRecordRate / 2, std::chrono::seconds(20)));
@@ -96,11 +94,11 @@ protected:
         std::filesystem::current_path(startFolder);
     }
 
-    static std::string Write(const QTemporaryDir& folder, const std::string& name, const wavtest::Bytes& bytes)
+    static std::string Write(const QTemporaryDir& folder, const std::string& name, const wav::Bytes& bytes)
     {
         const std::filesystem::path path = std::filesystem::path(folder.path().toStdString()) / name;
         std::filesystem::create_directories(path.parent_path());
-        return wavtest::WriteFile(path.parent_path().string(), path.filename().string(), bytes);
+        return soundtest::WriteFile(path.parent_path().string(), path.filename().string(), bytes);
     }
 
     // Plays `name` and gives the pitch heard on the front sink after it.
@@ -124,8 +122,8 @@ protected:
     Form1 form;
     WindowDriver driver{form};
     ModalUser user;
-    std::unique_ptr<MonitorRecorder> front;
-    std::unique_ptr<MonitorRecorder> rear;
+    std::unique_ptr<SinkRecorder> front;
+    std::unique_ptr<SinkRecorder> rear;
 };
 
 // ---- Which file a name stands for ----------------------------------------

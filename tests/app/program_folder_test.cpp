@@ -1,6 +1,6 @@
 // The program started from a folder of its own: which WAV files it lists and
 // loads, what the user sees when the first one cannot be read, and "Exit".
-#include "wav_bytes.h"
+#include "temp_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,10 +59,10 @@ bool Says(const Outcome& run, const std::string& line)
 class ProgramFolder : public ::testing::Test {
 protected:
     QString Path(const QString& relative) const { return root.filePath(relative); }
-    void Write(const QString& relative, const wavtest::Bytes& bytes) const
+    void Write(const QString& relative, const wav::Bytes& bytes) const
     {
         const QFileInfo file(Path(relative));
-        wavtest::WriteFile(file.path().toStdString(), file.fileName().toStdString(), bytes);
+        soundtest::WriteFile(file.path().toStdString(), file.fileName().toStdString(), bytes);
     }
     std::string Canonical(const QString& relative) const
     {
@@ -77,12 +77,12 @@ TEST_F(ProgramFolder, ListsTheWaveFilesOfTheProgramsOwnFolderAndLoadsTheFirst)
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("program/d.wav")));
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("elsewhere")));
     const QString program = InstallProgram(Path(QStringLiteral("program")));
-    Write(QStringLiteral("program/b.wav"), wavtest::ToneFile({}, 100));
-    Write(QStringLiteral("program/A.WAV"), wavtest::ToneFile({}, 200));
-    Write(QStringLiteral("program/.c.wav"), wavtest::ToneFile({}, 300));
-    Write(QStringLiteral("program/notes.txt"), wavtest::Bytes{'h', 'i'});
-    Write(QStringLiteral("program/e.wavx"), wavtest::Bytes{'h', 'i'});
-    Write(QStringLiteral("elsewhere/z.wav"), wavtest::ToneFile({}, 400));
+    Write(QStringLiteral("program/b.wav"), wav::ToneFile({}, 100));
+    Write(QStringLiteral("program/A.WAV"), wav::ToneFile({}, 200));
+    Write(QStringLiteral("program/.c.wav"), wav::ToneFile({}, 300));
+    Write(QStringLiteral("program/notes.txt"), wav::Bytes{'h', 'i'});
+    Write(QStringLiteral("program/e.wavx"), wav::Bytes{'h', 'i'});
+    Write(QStringLiteral("elsewhere/z.wav"), wav::ToneFile({}, 400));
     // Started through a link from another folder, which is also current.
     const QString link = Path(QStringLiteral("elsewhere/obstacle"));
     ASSERT_TRUE(QFile::link(program, link));
@@ -104,8 +104,8 @@ TEST_F(ProgramFolder, FirstFileThatIsNoSoundIsReportedBeforeTheWindowShows)
 {
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("program")));
     const QString program = InstallProgram(Path(QStringLiteral("program")));
-    Write(QStringLiteral("program/a.wav"), wavtest::Bytes{'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
-    Write(QStringLiteral("program/b.wav"), wavtest::ToneFile({}, 100));
+    Write(QStringLiteral("program/a.wav"), wav::Bytes{'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'});
+    Write(QStringLiteral("program/b.wav"), wav::ToneFile({}, 100));
 
     const Outcome run = Start(program, root.path());
 

@@ -5,10 +5,10 @@
 #include "combo_box.h"
 #include "form1.h"
 #include "modal_user.h"
-#include "monitor_recorder.h"
+#include "recorded_windows.h"
 #include "program.h"
 #include "sound_server.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "wave_out.h"
 #include "window_driver.h"
 
@@ -67,7 +67,7 @@ private:
 };
 
 // Milliseconds of sound on the left channel after frame `from`.
-long SoundingMs(const MonitorRecorder& recorder, size_t from)
+long SoundingMs(const SinkRecorder& recorder, size_t from)
 {
     const std::vector<Window> windows = Windows(recorder.Samples(), from);
     return 10 * std::count_if(windows.begin(), windows.end(), [](const Window& w) { return w.left > kSounding; });
@@ -75,16 +75,16 @@ long SoundingMs(const MonitorRecorder& recorder, size_t from)
 
 // Waits, serving the window's events, until `recorder` has heard `ms` of
 // sound after frame `from`.
-bool Hears(const MonitorRecorder& recorder, long ms, size_t from = 0)
+bool Hears(const SinkRecorder& recorder, long ms, size_t from = 0)
 {
     return WaitUntil([&] { return SoundingMs(recorder, from) >= ms; });
 }
 
 // A recorder on a sink's monitor that already streams: a fresh server
 // delivers the first fraction of a second late.
-std::unique_ptr<MonitorRecorder> Listen(const char* sink)
+std::unique_ptr<SinkRecorder> Listen(const char* sink)
 {
-    auto recorder = std::make_unique<MonitorRecorder>(sink);
+    auto recorder = std::make_unique<SinkRecorder>(sink);
     if (!WaitUntil([&] { return recorder->Frames() >= kRecordRate / 2; }))
         ADD_FAILURE() << "the " << sink << " monitor records nothing";
     return recorder;
@@ -102,8 +102,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(PrivateServerConfigured()) << "run the window tests through scripts/test";
-        beep = wavtest::WriteFile(folder.path().toStdString(), "beep.wav",
-                                  wavtest::ToneFile({1, 2, kRecordRate, 16}, kRecordRate / 10));
+        beep = soundtest::WriteFile(folder.path().toStdString(), "beep.wav",
+                                    wav::ToneFile({1, 2, kRecordRate, 16}, kRecordRate / 10));
         front = Listen("front");
         rear = Listen("rear");
     }
@@ -112,12 +112,7 @@ protected:
     {
         front.reset();
         rear.reset();
-        if (ServerRunning())
-            ThawServer();
-        else
-            StartServer();
-        if (waveOutGetNumDevs() == 1)
-            AddSink("rear", "Rear speakers");
+        RestoreServer();
     }
 
     // Runs the program with `scenario` coming from its event loop once the
@@ -145,8 +140,8 @@ protected:
 
     QTemporaryDir folder;
     std::string beep;  // 100 ms of tone
-    std::unique_ptr<MonitorRecorder> front;
-    std::unique_ptr<MonitorRecorder> rear;
+    std::unique_ptr<SinkRecorder> front;
+    std::unique_ptr<SinkRecorder> rear;
     Form1 form;
     WindowDriver driver{form};
     // Reads every message and closes it at once.
@@ -272,12 +267,12 @@ TEST_F(ServerFaultTest, SoundLongerThanTheIntervalStartsAgainOnEveryTick)
 {
     // 60 ms of tone, then silence up to half a second; 80 in front the ticks
     // come every 180 ms, so each one cuts the sound in its silence.
-    const wavtest::Format format{1, 2, kRecordRate, 16};
-    wavtest::Bytes samples = wavtest::ToneSamples(format, kRecordRate * 60 / 1000, 1000, 0.5);
+    const wav::Format format{1, 2, kRecordRate, 16};
+    wav::Bytes samples = wav::ToneSamples(format, kRecordRate * 60 / 1000, 1000, 0.5);
     samples.resize(size_t{kRecordRate} / 2 * 4, 0);
-    const std::string longSound = wavtest::WriteFile(
+    const std::string longSound = soundtest::WriteFile(
         folder.path().toStdString(), "long.wav",
-        wavtest::Riff("WAVE", {wavtest::FmtChunk(format), wavtest::Chunk("data", samples)}));
+        wav::Riff("WAVE", {wav::FmtChunk(format), wav::Chunk("data", samples)}));
 
     size_t from = 0;
     Run([&] {

@@ -8,7 +8,7 @@
 #include "program.h"
 #include "wave_out.h"
 #include "sound_server.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "window_driver.h"
 
 #include <QApplication>
@@ -129,8 +129,8 @@ TEST(DeviceLists, CardArrivingIsAppendedAndNoEntryOrSelectionMoves)
 TEST(Closing, CentresEveryDeviceAndStopsTheSound)
 {
     QTemporaryDir folder;
-    const std::string tone = wavtest::WriteFile(folder.path().toStdString(), "tone.wav",
-                                                wavtest::ToneFile({.channels = 2}, 44100 * 5));
+    const std::string tone = soundtest::WriteFile(folder.path().toStdString(), "tone.wav",
+                                                  wav::ToneFile({.channels = 2}, 44100 * 5));
 
     Form1 form;
     WindowDriver driver(form);

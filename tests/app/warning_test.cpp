@@ -10,7 +10,7 @@
 #include "interval_timer.h"
 #include "modal_user.h"
 #include "wave_out.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "window_driver.h"
 
 #include <QLabel>
@@ -77,8 +77,8 @@ protected:
     // A short beep as the selected sound file.
     std::string UseSoundFile()
     {
-        const std::string beep = wavtest::WriteFile(folder.path().toStdString(), "beep.wav",
-                                                    wavtest::ToneFile({.channels = 2}, 44100 / 20, 2000));
+        const std::string beep = soundtest::WriteFile(folder.path().toStdString(), "beep.wav",
+                                                      wav::ToneFile({.channels = 2}, 44100 / 20, 2000));
         auto* list = driver.Find<ComboBox>("Combo1");
         list->AddItem(QString::fromStdString(beep));
         list->SetListIndex(static_cast<int16_t>(list->ListCount() - 1));
@@ -267,7 +267,7 @@ TEST_F(WarningTest, TickWhileAPlaybackMessageIsOpenStartsNoSecondLoad)
     driver.Press(driver.AtPicture(2265, 1005));
     ASSERT_TRUE(NextTick());
     ASSERT_TRUE(user.Messages().empty()) << user.Messages().front();
-    wavtest::WriteFile(folder.path().toStdString(), "beep.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'});
+    soundtest::WriteFile(folder.path().toStdString(), "beep.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'});
 
     int blinksWhileOpen = 0;
     QColor lastFill;

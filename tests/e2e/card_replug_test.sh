@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -n "${KORMEL_PULSE_DIR:-}" ] || fail "no private sound server; run under tests/support/private-pulse"
 
 GRAB_SCREEN="$build/tools/grab-screen"
-RECORD_SINKS="$source_dir/tools/record-sinks"
+RECORD_SINKS="$build/tools/record-sinks"
 beep_report="$build/tools/beep-report"
 slice_recording="$build/tools/slice-recording"
 # shellcheck source=tools/desktop-session.bash

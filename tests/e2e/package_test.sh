@@ -24,7 +24,7 @@ if dpkg-query -W -f='${Status}' kormel-obstacle 2> /dev/null | grep -q 'install 
 fi
 
 GRAB_SCREEN="$build/tools/grab-screen"
-RECORD_SINKS="$source_dir/tools/record-sinks"
+RECORD_SINKS="$build/tools/record-sinks"
 beep_report="$build/tools/beep-report"
 slice_recording="$build/tools/slice-recording"
 # shellcheck source=tools/desktop-session.bash

@@ -35,7 +35,7 @@ const BeepRow kDrag[] = {
 };
 
 // A beep as the warning's sound is: short, the same tone on both channels.
-constexpr wavtest::Format kStereo16{1, 2, kRecordRate, 16};
+constexpr wav::Format kStereo16{1, 2, kRecordRate, 16};
 constexpr auto kBeep = 100ms;
 // The quiet between two beeps: at least the shortest interval of the warning
 // less its sound.
@@ -93,7 +93,7 @@ std::string Ratios(const std::vector<Window>& beep)
 
 TEST_F(ListeningTest, EachBeepPlaysAtTheLevelsOfItsOwnPosition)
 {
-    const std::string beep = Write("beep.wav", wavtest::ToneFile(kStereo16, FramesFor(kBeep)));
+    const std::string beep = Write("beep.wav", wav::ToneFile(kStereo16, FramesFor(kBeep)));
     const size_t frontFrom = front->Frames();
     const size_t rearFrom = rear->Frames();
 

@@ -13,7 +13,7 @@ namespace {
 using namespace GlobalModule;
 using Messages = std::vector<std::string>;
 
-constexpr wavtest::Format kStereo16{1, 2, kRecordRate, 16};
+constexpr wav::Format kStereo16{1, 2, kRecordRate, 16};
 
 std::string NameOf(uint32_t device)
 {
@@ -37,7 +37,7 @@ protected:
         if (HasFatalFailure())
             return;
         usb = RecorderOn("usb");
-        tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(300ms)));
+        tone = Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(300ms)));
     }
 
     void TearDown() override
@@ -52,9 +52,9 @@ protected:
         ListeningTest::TearDown();
     }
 
-    static std::unique_ptr<MonitorRecorder> RecorderOn(const char* sink)
+    static std::unique_ptr<SinkRecorder> RecorderOn(const char* sink)
     {
-        auto recorder = std::make_unique<MonitorRecorder>(sink);
+        auto recorder = std::make_unique<SinkRecorder>(sink);
         EXPECT_TRUE(recorder->WaitForFrames(kRecordRate / 2, kPatience)) << "the " << sink << " monitor records nothing";
         return recorder;
     }
@@ -85,12 +85,12 @@ protected:
         ASSERT_TRUE(front->WaitForFrames(front->Frames() + FramesFor(duration), kPatience));
     }
 
-    std::vector<MonitorRecorder*> Recorders() const { return {front.get(), rear.get(), usb.get(), trailer.get()}; }
+    std::vector<SinkRecorder*> Recorders() const { return {front.get(), rear.get(), usb.get(), trailer.get()}; }
 
     std::vector<size_t> Marks() const
     {
         std::vector<size_t> marks;
-        for (const MonitorRecorder* recorder : Recorders())
+        for (const SinkRecorder* recorder : Recorders())
             marks.push_back(recorder ? recorder->Frames() : 0);
         return marks;
     }
@@ -100,14 +100,14 @@ protected:
     std::vector<long> Heard(const std::vector<size_t>& marks) const
     {
         std::vector<long> heard;
-        const std::vector<MonitorRecorder*> recorders = Recorders();
+        const std::vector<SinkRecorder*> recorders = Recorders();
         for (size_t i = 0; i < recorders.size(); ++i)
             heard.push_back(recorders[i] ? SoundingMs(Windows(recorders[i]->Samples(), marks[i]), true) : -1);
         return heard;
     }
 
-    std::unique_ptr<MonitorRecorder> usb;
-    std::unique_ptr<MonitorRecorder> trailer;
+    std::unique_ptr<SinkRecorder> usb;
+    std::unique_ptr<SinkRecorder> trailer;
     std::string tone;
 };
 
@@ -131,7 +131,7 @@ constexpr size_t kNowhere = SIZE_MAX;
 
 // The right channel's level against the left's, over the steady part of a
 // tone heard since `from`.
-double RightToLeft(const MonitorRecorder& recorder, size_t from)
+double RightToLeft(const SinkRecorder& recorder, size_t from)
 {
     const std::vector<Window> windows = Windows(recorder.Samples(), from);
     double loudest = 0;

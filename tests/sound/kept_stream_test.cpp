@@ -11,7 +11,7 @@ namespace soundtest {
 namespace {
 
 using namespace GlobalModule;
-using wavtest::Format;
+using wav::Format;
 
 constexpr Format kStereo16{1, 2, kRecordRate, 16};
 
@@ -35,12 +35,12 @@ TEST_P(NextSoundTest, PlaysWholeInItsOwnFormatAtTheLevelsAndIsReportedDone)
     const Format& next = GetParam().next;
     DeviceID = 0;
     SetBalance(26);
-    PlayFile(Write("first.wav", wavtest::ToneFile(kStereo16, FramesFor(300ms), 500)), 0);
+    PlayFile(Write("first.wav", wav::ToneFile(kStereo16, FramesFor(300ms), 500)), 0);
     ASSERT_TRUE(WaitUntilDone());
     RecordFor(100ms);
     const size_t from = front->Frames();
 
-    PlayFile(Write("next.wav", wavtest::ToneFile(next, FramesFor(1000ms, next.rate))), 0);
+    PlayFile(Write("next.wav", wav::ToneFile(next, FramesFor(1000ms, next.rate))), 0);
     ASSERT_TRUE(host.messages.empty()) << host.messages.front();
     ASSERT_TRUE(WaitUntilDone()) << "the next sound was never reported done";
     RecordFor(200ms);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, NextSoundTest,
 
 TEST_F(ListeningTest, StopOfTheNextSoundSilencesAtOnce)
 {
-    const std::string tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(4000ms)));
+    const std::string tone = Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(4000ms)));
     PlayFile(tone, 0);
     ASSERT_TRUE(WaitForSound(*front, 200ms));
     const size_t again = front->Frames();
@@ -84,7 +84,7 @@ TEST_F(ListeningTest, StopOfTheNextSoundSilencesAtOnce)
 
 TEST_F(ListeningTest, ClosedDeviceStaysSilentWithItsStreamCorked)
 {
-    PlayFile(Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(4000ms))), 1);
+    PlayFile(Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(4000ms))), 1);
     ASSERT_TRUE(WaitForSound(*rear, 200ms));
 
     const size_t closed = rear->Frames();
@@ -97,7 +97,7 @@ TEST_F(ListeningTest, ClosedDeviceStaysSilentWithItsStreamCorked)
     // Opened again, the kept stream plays the new sound only, none of the
     // rest of the one before.
     const size_t reopened = rear->Frames();
-    PlayFile(Write("short.wav", wavtest::ToneFile(kStereo16, FramesFor(200ms))), 1);
+    PlayFile(Write("short.wav", wav::ToneFile(kStereo16, FramesFor(200ms))), 1);
     ASSERT_TRUE(WaitUntilDone());
     RecordFor(1000ms);
     EXPECT_LE(SoundingMs(Windows(rear->Samples(), reopened), true), 250);

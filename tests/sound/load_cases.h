@@ -4,7 +4,7 @@
 // loading each must leave in the sound state. The fuzzer of the loader starts
 // from the same files (write_load_cases writes them out).
 
-#include "wav_bytes.h"
+#include "wav_writer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +14,11 @@
 
 namespace soundtest {
 
-using wavtest::Bytes;
-using wavtest::Chunk;
-using wavtest::FmtChunk;
-using wavtest::Format;
-using wavtest::Riff;
+using wav::Bytes;
+using wav::Chunk;
+using wav::FmtChunk;
+using wav::Format;
+using wav::Riff;
 
 inline constexpr Format kStereo16{1, 2, 44100, 16};
 inline constexpr Format kMono16{1, 1, 44100, 16};

@@ -4,7 +4,7 @@
 // folder or through "Browse...", with what the user is told when a request
 // plays it. The loader's tests and the window's tests run the same rows.
 
-#include "wav_bytes.h"
+#include "temp_files.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -24,20 +24,20 @@
 namespace soundtest {
 
 // The sound of the files that load: 200 ms of 16-bit stereo at 2 kHz.
-inline constexpr wavtest::Format kOwnFormat{.channels = 2};
+inline constexpr wav::Format kOwnFormat{.channels = 2};
 inline constexpr uint32_t kOwnFrames = 44100 / 5;
 inline constexpr double kOwnHertz = 2000;
 
-inline wavtest::Bytes OwnSamples()
+inline wav::Bytes OwnSamples()
 {
-    return wavtest::ToneSamples(kOwnFormat, kOwnFrames, kOwnHertz, 0.5);
+    return wav::ToneSamples(kOwnFormat, kOwnFrames, kOwnHertz, 0.5);
 }
 
 // The 16 MiB of a file that is all 8-byte chunks before its "fmt ".
-inline wavtest::Bytes TinyChunks()
+inline wav::Bytes TinyChunks()
 {
     constexpr size_t kCount = 2 * 1024 * 1024 - 16;
-    wavtest::Bytes chunks(8 * kCount, 0);
+    wav::Bytes chunks(8 * kCount, 0);
     for (size_t i = 0; i < kCount; ++i)
         std::memcpy(&chunks[8 * i], "junk", 4);
     return chunks;
@@ -55,9 +55,9 @@ inline void PrintTo(const FileKind& kind, std::ostream* out)
     *out << kind.name;
 }
 
-inline std::string WriteKind(const std::string& folder, const wavtest::Bytes& bytes)
+inline std::string WriteKind(const std::string& folder, const wav::Bytes& bytes)
 {
-    return wavtest::WriteFile(folder, "sound.wav", bytes);
+    return soundtest::WriteFile(folder, "sound.wav", bytes);
 }
 
 inline std::string Named(const std::string& folder)
@@ -69,7 +69,7 @@ inline std::string Named(const std::string& folder)
 // is (see WithoutReadOverride).
 inline std::string Unreadable(const std::string& folder)
 {
-    const std::string path = WriteKind(folder, wavtest::ToneFile(kOwnFormat, kOwnFrames, kOwnHertz));
+    const std::string path = WriteKind(folder, wav::ToneFile(kOwnFormat, kOwnFrames, kOwnHertz));
     chmod(path.c_str(), 0);
     return path;
 }
@@ -99,7 +99,7 @@ inline std::string Link(const std::string& folder, const std::string& target)
 }
 
 inline const FileKind kFileKinds[] = {
-    {"Regular", [](const std::string& f) { return WriteKind(f, wavtest::ToneFile(kOwnFormat, kOwnFrames, kOwnHertz)); },
+    {"Regular", [](const std::string& f) { return WriteKind(f, wav::ToneFile(kOwnFormat, kOwnFrames, kOwnHertz)); },
      nullptr},
     {"Empty", [](const std::string& f) { return WriteKind(f, {}); }, "Not a wave file"},
     {"NotAWaveFile", [](const std::string& f) { return WriteKind(f, {'R', 'I', 'F', 'F', ' ', 'n', 'o', 't', 'e', 's'}); },
@@ -126,15 +126,15 @@ inline const FileKind kFileKinds[] = {
     {"Unreadable", Unreadable, "Error opening input file, rc = 13"},
     {"ManyTinyChunks",
      [](const std::string& f) {
-         return WriteKind(f, wavtest::Riff("WAVE", {TinyChunks(), wavtest::FmtChunk(kOwnFormat),
-                                                    wavtest::Chunk("data", OwnSamples())}));
+         return WriteKind(f, wav::Riff("WAVE", {TinyChunks(), wav::FmtChunk(kOwnFormat),
+                                                wav::Chunk("data", OwnSamples())}));
      },
      nullptr},
     {"NoFrameSize",
      [](const std::string& f) {
-         wavtest::Format format = kOwnFormat;
+         wav::Format format = kOwnFormat;
          format.blockAlign = 0;
-         return WriteKind(f, wavtest::Riff("WAVE", {wavtest::FmtChunk(format), wavtest::Chunk("data", OwnSamples())}));
+         return WriteKind(f, wav::Riff("WAVE", {wav::FmtChunk(format), wav::Chunk("data", OwnSamples())}));
      },
      "This sound has no valid frame size"},
 };

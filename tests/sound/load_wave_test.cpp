@@ -87,7 +87,7 @@ size_t OpenFiles()
 
 TEST_F(SoundStateTest, TwoLoadsLeaveOneBlockAndNoOpenFile)
 {
-    const std::string path = Write("beep.wav", wavtest::ToneFile(kMono16, 441));
+    const std::string path = Write("beep.wav", wav::ToneFile(kMono16, 441));
     const size_t blocksBefore = GlobalBlocksInUse();
     const size_t filesBefore = OpenFiles();
 
@@ -133,7 +133,7 @@ TEST_P(FileKindTest, EachLoadSaysItsMessageOnceAndKeepsThePreviousSoundWhole)
         EXPECT_EQ(SoundLoaded, kTrue);
         EXPECT_EQ(SampleCount, static_cast<int32_t>(kOwnFrames));
         EXPECT_EQ(WaveFormat.nSamplesPerSec, 44100u);
-        const wavtest::Bytes own = OwnSamples();
+        const wav::Bytes own = OwnSamples();
         ASSERT_EQ(GlobalSize(SampleMemory), own.size());
         EXPECT_EQ(std::memcmp(SampleData, own.data(), own.size()), 0);
         return;
@@ -192,7 +192,7 @@ TEST_F(SoundStateTest, DataDeclaredFarPastTheEndCostsWhatTheFileHolds)
 
 TEST_F(SoundStateTest, EmptyPathDropsTheBlockAndSaysNothing)
 {
-    LoadWave(Write("beep.wav", wavtest::ToneFile(kMono16, 441)));
+    LoadWave(Write("beep.wav", wav::ToneFile(kMono16, 441)));
     ASSERT_NE(SampleMemory, nullptr);
 
     LoadWave("");

@@ -9,7 +9,7 @@ namespace soundtest {
 namespace {
 
 using namespace GlobalModule;
-using wavtest::Format;
+using wav::Format;
 
 constexpr Format kStereo16{1, 2, kRecordRate, 16};
 constexpr Format kMono16{1, 1, kRecordRate, 16};
@@ -50,13 +50,13 @@ TEST_P(RouteTest, ToneArrivesOnTheDevicesSinkOnly)
         return waveOutGetDevCapsA(WAVE_MAPPER, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.szPname == expected;
     }));
 
-    PlayFile(Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(300ms))), c.device);
+    PlayFile(Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(300ms))), c.device);
     ASSERT_TRUE(host.messages.empty()) << host.messages.front();
     ASSERT_TRUE(WaitUntilDone());
     RecordFor(300ms);
 
-    const MonitorRecorder& heard = c.heardOnFront ? *front : *rear;
-    const MonitorRecorder& silent = c.heardOnFront ? *rear : *front;
+    const SinkRecorder& heard = c.heardOnFront ? *front : *rear;
+    const SinkRecorder& silent = c.heardOnFront ? *rear : *front;
     EXPECT_GE(SoundingMs(Windows(heard.Samples()), true), 250);
     EXPECT_GE(SoundingMs(Windows(heard.Samples()), false), 250);
     EXPECT_LT(Loudest(Windows(silent.Samples())), kSilent);
@@ -92,7 +92,7 @@ TEST_P(FormatBalanceTest, PlaysTheToneAtTheDevicesLevels)
     DeviceID = 0;
     SetBalance(26);
 
-    PlayFile(Write("tone.wav", wavtest::ToneFile(format, FramesFor(1000ms))), 0);
+    PlayFile(Write("tone.wav", wav::ToneFile(format, FramesFor(1000ms))), 0);
     ASSERT_TRUE(host.messages.empty()) << host.messages.front();
     ASSERT_TRUE(WaitUntilDone());
     RecordFor(200ms);
@@ -121,7 +121,7 @@ TEST_F(ListeningTest, LevelChangeIsHeardWhileTheSoundPlays)
 {
     DeviceID = 0;
     SetBalance(50);
-    PlayFile(Write("tone.wav", wavtest::ToneFile(kMono16, FramesFor(3000ms))), 0);
+    PlayFile(Write("tone.wav", wav::ToneFile(kMono16, FramesFor(3000ms))), 0);
     ASSERT_TRUE(WaitForSound(*front, 300ms));
 
     const size_t changed = front->Frames();
@@ -141,7 +141,7 @@ TEST_F(ListeningTest, LevelChangeIsHeardWhileTheSoundPlays)
 
 TEST_F(ListeningTest, StopSilencesAtOnceAndEndsThePlaying)
 {
-    PlayFile(Write("tone.wav", wavtest::ToneFile(kMono16, FramesFor(4000ms))), 0);
+    PlayFile(Write("tone.wav", wav::ToneFile(kMono16, FramesFor(4000ms))), 0);
     ASSERT_TRUE(WaitForSound(*front, 200ms));
     ASSERT_EQ(SoundPlaying, kTrue);
 
@@ -159,7 +159,7 @@ TEST_F(ListeningTest, StopSilencesAtOnceAndEndsThePlaying)
 
 TEST_F(ListeningTest, SoundPlayedToItsEndIsReportedDoneAndLeavesTheDeviceOpen)
 {
-    PlayFile(Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(1500ms))), 1);
+    PlayFile(Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(1500ms))), 1);
     EXPECT_EQ(host.timerRequests, std::vector<bool>{true});
     ASSERT_TRUE(WaitUntilDone());
     const size_t done = rear->Frames();
@@ -179,9 +179,9 @@ TEST_F(ListeningTest, SoundPlayedToItsEndIsReportedDoneAndLeavesTheDeviceOpen)
 // A buffer that ends in part of a frame plays its whole frames.
 TEST_F(ListeningTest, PlaysTheWholeFramesOfABufferWithAPartialFrame)
 {
-    wavtest::Bytes samples = wavtest::ToneSamples(kMono16, FramesFor(500ms), 1000, 0.5);
+    wav::Bytes samples = wav::ToneSamples(kMono16, FramesFor(500ms), 1000, 0.5);
     samples.push_back(0x7F);  // half a frame
-    PlayFile(Write("tone.wav", wavtest::Riff("WAVE", {wavtest::FmtChunk(kMono16), wavtest::Chunk("data", samples)})),
+    PlayFile(Write("tone.wav", wav::Riff("WAVE", {wav::FmtChunk(kMono16), wav::Chunk("data", samples)})),
              0);
     ASSERT_TRUE(host.messages.empty()) << host.messages.front();
     EXPECT_EQ(LastResult, 0);
@@ -195,7 +195,7 @@ TEST_F(ListeningTest, PlaysTheWholeFramesOfABufferWithAPartialFrame)
 // float at 192 kHz, 9 MB, is fed while it plays and heard to its end.
 TEST_F(ListeningTest, PlaysASoundLongerThanTheServerHoldsToItsEnd)
 {
-    PlayFile(Write("long.wav", wavtest::ToneFile({3, 8, 192000, 32}, 192000 * 3 / 2)), 0);
+    PlayFile(Write("long.wav", wav::ToneFile({3, 8, 192000, 32}, 192000 * 3 / 2)), 0);
     ASSERT_TRUE(host.messages.empty()) << host.messages.front();
     ASSERT_TRUE(WaitUntilDone());
     RecordFor(300ms);
@@ -224,7 +224,7 @@ TEST_P(OpenFailureTest, ShowsOneMessageAndReleasesTheBlock)
 {
     const OpenFailureCase& c = GetParam();
     if (c.loadFirst) {
-        LoadWave(Write("tone.wav", wavtest::ToneFile({c.formatTag, 1, kRecordRate, 16}, 441)));
+        LoadWave(Write("tone.wav", wav::ToneFile({c.formatTag, 1, kRecordRate, 16}, 441)));
         ASSERT_NE(SampleMemory, nullptr);
     }
     StartSample = 0;
@@ -272,7 +272,7 @@ protected:
 TEST_P(StepFailureTest, ReleasesTheBlockAndPlaysNothing)
 {
     const StepFailureCase& c = GetParam();
-    LoadWave(Write("tone.wav", wavtest::ToneFile(kMono16, FramesFor(300ms))));
+    LoadWave(Write("tone.wav", wav::ToneFile(kMono16, FramesFor(300ms))));
     StartSample = 0;
     EndSample = SampleCount;
     if (c.prepare)

@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 // after about a second.
 constexpr auto kHangBound = 3s;
 
-constexpr wavtest::Format kStereo16{1, 2, kRecordRate, 16};
+constexpr wav::Format kStereo16{1, 2, kRecordRate, 16};
 
 // How long `call` kept its caller.
 std::chrono::milliseconds Took(const std::function<void()>& call)
@@ -31,12 +31,7 @@ protected:
     {
         front.reset();
         rear.reset();
-        if (ServerRunning())
-            ThawServer();
-        else
-            StartServer();
-        if (waveOutGetNumDevs() == 1)
-            AddSink("rear", "Rear speakers");
+        RestoreServer();
         ListeningTest::TearDown();
     }
 
@@ -61,7 +56,7 @@ TEST_F(ServerLossTest, NoServerGivesItsMessageAndTheNextRequestPlaysOnceItIsBack
     // The program notices the server's end by itself.
     ASSERT_TRUE(Eventually([] { return waveOutGetNumDevs() == 0; }));
 
-    const std::string tone = Write("tone.wav", wavtest::ToneFile({1, 2, kRecordRate, 16}, FramesFor(300ms)));
+    const std::string tone = Write("tone.wav", wav::ToneFile({1, 2, kRecordRate, 16}, FramesFor(300ms)));
     DeviceID = 0;
     SetBalance(30);
     PlayFile(tone, 0);
@@ -89,7 +84,7 @@ TEST_F(ServerLossTest, NoServerGivesItsMessageAndTheNextRequestPlaysOnceItIsBack
 // request after the server is back plays.
 TEST_F(ServerLossTest, KilledMidSoundEndsItAndEachRequestSaysSoOnceUntilItIsBack)
 {
-    const std::string tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(5000ms)));
+    const std::string tone = Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(5000ms)));
     PlayFile(tone, 0);
     ASSERT_TRUE(WaitForSound(*front, 200ms));
     front.reset();
@@ -116,7 +111,7 @@ TEST_F(ServerLossTest, KilledMidSoundEndsItAndEachRequestSaysSoOnceUntilItIsBack
 // request plays.
 TEST_F(ServerLossTest, FrozenServerCostsEachCallABoundedWaitAndPlaysAgainOnceItAnswers)
 {
-    const std::string tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(5000ms)));
+    const std::string tone = Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(5000ms)));
     PlayFile(tone, 0);
     ASSERT_TRUE(WaitForSound(*front, 200ms));
 
@@ -145,7 +140,7 @@ TEST_F(ServerLossTest, FrozenServerCostsEachCallABoundedWaitAndPlaysAgainOnceItA
 // that card says there is none, and another card plays.
 TEST_F(ServerLossTest, SinkRemovedMidSoundEndsItAndAnotherDevicePlays)
 {
-    const std::string tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(5000ms)));
+    const std::string tone = Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(5000ms)));
     PlayFile(tone, 1);
     ASSERT_TRUE(WaitForSound(*rear, 200ms));
     rear.reset();
@@ -165,7 +160,7 @@ TEST_F(ServerLossTest, SinkRemovedMidSoundEndsItAndAnotherDevicePlays)
 // it plays there again.
 TEST_F(ServerLossTest, SinkRemovedWhileItsStreamWaitsPlaysAgainOnceItIsBack)
 {
-    const std::string tone = Write("tone.wav", wavtest::ToneFile(kStereo16, FramesFor(300ms)));
+    const std::string tone = Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(300ms)));
     PlayFile(tone, 1);
     ASSERT_TRUE(WaitUntilDone());
     StopSound();
@@ -188,7 +183,7 @@ TEST_F(ServerLossTest, SinkRemovedWhileItsStreamWaitsPlaysAgainOnceItIsBack)
 
     ASSERT_TRUE(AddSink("rear", "Rear speakers"));
     ASSERT_TRUE(Eventually([] { return waveOutGetNumDevs() == 2; }));
-    rear = std::make_unique<MonitorRecorder>("rear");
+    rear = std::make_unique<SinkRecorder>("rear");
     ASSERT_TRUE(rear->WaitForFrames(kRecordRate / 2, kPatience));
     EXPECT_EQ(Request(tone, 1), Messages{});
     EXPECT_TRUE(WaitForSound(*rear, 250ms));

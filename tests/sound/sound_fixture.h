@@ -6,10 +6,10 @@
 
 #include "global_memory.h"
 #include "global_module.h"
-#include "monitor_recorder.h"
+#include "recorded_windows.h"
 #include "recording_host.h"
 #include "sound_server.h"
-#include "wav_bytes.h"
+#include "temp_files.h"
 #include "wave_out.h"
 #include "wave_out_probes.h"
 
@@ -66,14 +66,14 @@ protected:
     {
         ResetSoundState();
         GlobalModule::SetHost(&host);
-        dir = wavtest::MakeTempDir();
+        dir = soundtest::MakeTempDir();
     }
 
     void TearDown() override
     {
         ResetSoundState();
         GlobalModule::SetHost(nullptr);
-        wavtest::RemoveTree(dir);
+        soundtest::RemoveTree(dir);
     }
 
     // What a playback request of the window does: stop, load, whole range, play.
@@ -86,9 +86,9 @@ protected:
         GlobalModule::PlayWave(device);
     }
 
-    std::string Write(const std::string& name, const wavtest::Bytes& bytes)
+    std::string Write(const std::string& name, const wav::Bytes& bytes)
     {
-        return wavtest::WriteFile(dir, name, bytes);
+        return soundtest::WriteFile(dir, name, bytes);
     }
 
     RecordingHost host;
@@ -132,8 +132,8 @@ protected:
     // until both monitors stream before playing.
     void StartRecorders()
     {
-        front = std::make_unique<MonitorRecorder>("front");
-        rear = std::make_unique<MonitorRecorder>("rear");
+        front = std::make_unique<SinkRecorder>("front");
+        rear = std::make_unique<SinkRecorder>("rear");
         ASSERT_TRUE(front->WaitForFrames(kRecordRate / 2, kPatience)) << "the front monitor records nothing";
         ASSERT_TRUE(rear->WaitForFrames(kRecordRate / 2, kPatience)) << "the rear monitor records nothing";
     }
@@ -155,7 +155,7 @@ protected:
 
     // Waits until `recorder` has taken in `duration` of sound on its left
     // channel after frame `from`.
-    static bool WaitForSound(const MonitorRecorder& recorder, std::chrono::milliseconds duration, size_t from = 0)
+    static bool WaitForSound(const SinkRecorder& recorder, std::chrono::milliseconds duration, size_t from = 0)
     {
         return Eventually([&] { return SoundingMs(Windows(recorder.Samples(), from), true) >= duration.count(); });
     }
@@ -206,8 +206,8 @@ protected:
         return tone;
     }
 
-    std::unique_ptr<MonitorRecorder> front;
-    std::unique_ptr<MonitorRecorder> rear;
+    std::unique_ptr<SinkRecorder> front;
+    std::unique_ptr<SinkRecorder> rear;
 };
 
 // Names parameterised tests after their rows' `name`.

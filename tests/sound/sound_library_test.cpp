@@ -30,7 +30,7 @@ TEST_F(SoundStateTest, WithoutAUsableSoundLibraryEveryRequestSaysNoSoundServerIs
 {
     ASSERT_TRUE(PrivateServerConfigured()) << "runs under the private sound server, which a usable library would reach";
     ASSERT_TRUE(LoaderFindsAnUnusableLibrary()) << "runs with LD_LIBRARY_PATH naming a stand-in libpulse.so.0";
-    const std::string tone = Write("tone.wav", wavtest::ToneFile({1, 2, 44100, 16}, 4410));
+    const std::string tone = Write("tone.wav", wav::ToneFile({1, 2, 44100, 16}, 4410));
 
     for (const int16_t device : {int16_t{0}, int16_t{1}, int16_t{-1}}) {
         host.messages.clear();

@@ -3,6 +3,7 @@
 //
 //   write_load_cases FOLDER
 #include "load_cases.h"
+#include "temp_files.h"
 
 #include <cstdio>
 #include <exception>
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     try {
         for (const soundtest::LoadCase& row : soundtest::kLoadCases) {
             if (row.file)
-                wavtest::WriteFile(argv[1], std::string("case-") + row.name + ".wav", row.file());
+                soundtest::WriteFile(argv[1], std::string("case-") + row.name + ".wav", row.file());
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "write_load_cases: %s\n", error.what());

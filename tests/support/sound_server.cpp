@@ -188,4 +188,16 @@ bool AddSink(const std::string& sink, const std::string& description)
                     "sink_properties=\"device.description='" + description + "'\""}) == 0;
 }
 
+void RestoreServer()
+{
+    if (ServerRunning())
+        ThawServer();
+    else
+        StartServer();
+    // "INDEX\tNAME\t..." a sink.
+    const std::string sinks = ToolOutput({"pactl", "list", "short", "sinks"});
+    if (sinks.find("\trear\t") == std::string::npos)
+        AddSink("rear", "Rear speakers");
+}
+
 }  // namespace soundtest

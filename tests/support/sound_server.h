@@ -49,4 +49,8 @@ int UncorkedSoundsOnTheServer();
 // Adds a virtual sink as the private server has them; false on failure.
 bool AddSink(const std::string& sink, const std::string& description);
 
+// The server as the tests start with it, whatever a test did to it: running,
+// not frozen, with its "rear" sink.
+void RestoreServer();
+
 }  // namespace soundtest

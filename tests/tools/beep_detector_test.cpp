@@ -5,9 +5,12 @@
 #include <cmath>
 #include <ostream>
 
-#include "wav_fixture.h"
+#include "recording_scenes.h"
+#include "temp_files.h"
 
 namespace {
+
+using soundtest::TempFile;
 
 struct ExpectedBeep {
     double onsetMs;

@@ -9,9 +9,12 @@
 #include <map>
 #include <sstream>
 
-#include "wav_fixture.h"
+#include "recording_scenes.h"
+#include "temp_files.h"
 
 namespace {
+
+using soundtest::TempFile;
 
 struct ProgramRun {
     int status = -1;
@@ -21,7 +24,7 @@ struct ProgramRun {
 
 ProgramRun BeepReport(const std::string& args)
 {
-    TempFile errors("");
+    TempFile errors(wav::Bytes{});
     const std::string command = std::string(BEEP_REPORT) + " " + args + " 2>" + errors.Path();
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -204,7 +207,7 @@ TEST(BeepReportOptions, ThresholdAndMinSilence)
 TEST(BeepReportErrors, AnUnreadableFileIsNamedAndTheOthersStillReported)
 {
     TempFile good(WavBytes(Render(kThreeBeeps)));
-    TempFile bad("not a recording");
+    TempFile bad(Text("not a recording"));
     const ProgramRun run = BeepReport("--tsv " + bad.Path() + " " + good.Path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "beep-report: " + bad.Path() + ": not a RIFF/WAVE file\n");

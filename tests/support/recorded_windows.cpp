@@ -1,0 +1,32 @@
+#include "recorded_windows.h"
+
+#include <cmath>
+
+namespace soundtest {
+
+std::vector<Window> Windows(const std::vector<int16_t>& samples, size_t fromFrame)
+{
+    std::vector<Window> windows;
+    const size_t frames = samples.size() / 2;
+    for (size_t start = fromFrame; start + kWindowFrames <= frames; start += kWindowFrames) {
+        double left = 0;
+        double right = 0;
+        Window window;
+        for (size_t i = start; i < start + kWindowFrames; ++i) {
+            const double l = samples[2 * i];
+            const double r = samples[2 * i + 1];
+            left += l * l;
+            right += r * r;
+            // The pair that straddles the window's start counts too, so a window of
+            // whole periods always holds the same number of crossings.
+            if (i > 0 && samples[2 * (i - 1)] < 0 && l >= 0)
+                ++window.leftCrossings;
+        }
+        window.left = std::sqrt(left / kWindowFrames);
+        window.right = std::sqrt(right / kWindowFrames);
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+}  // namespace soundtest

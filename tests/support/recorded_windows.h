@@ -1,0 +1,34 @@
+#pragma once
+
+// What a sink played, as the tests judge it: the samples of its recorder
+// (SinkRecorder, from the tools) in windows of 10 ms.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sink_recorder.h"
+
+namespace soundtest {
+
+// Signed 16-bit stereo at this rate.
+inline constexpr unsigned kRecordRate = SinkRecorder::kRate;
+// Recordings are judged in windows of 10 ms.
+inline constexpr size_t kWindowFrames = kRecordRate / 100;
+
+// The loudness of one 10 ms window: RMS of each channel, in sample units, and
+// the rising zero crossings of the left channel.
+struct Window {
+    double left = 0;
+    double right = 0;
+    int leftCrossings = 0;
+};
+
+std::vector<Window> Windows(const std::vector<int16_t>& samples, size_t fromFrame = 0);
+
+// A window counts as sounding above this RMS and as silent below the other;
+// the null sinks give exact digital silence.
+inline constexpr double kSounding = 1000;
+inline constexpr double kSilent = 30;
+
+}  // namespace soundtest

@@ -1,0 +1,405 @@
+#include "sink_recorder.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+int64_t MonotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+namespace {
+
+// A sound ends after this much silence, and only a non-silent frame after
+// at least this much silence is an onset: 10 ms, shorter than the quiet
+// between two warnings, longer than any zero crossing of a tone.
+constexpr int64_t kSilenceFrames = SinkRecorder::kRate / 100;
+constexpr std::chrono::seconds kConnectTimeout{5};
+constexpr pa_sample_spec kSpec{PA_SAMPLE_S16LE, SinkRecorder::kRate, 2};
+
+// A threaded main loop and a context on it, connected to the server. Its
+// owner holds the loop's lock between Open and Unlock.
+class Connection {
+public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection()
+    {
+        if (!loop_)
+            return;
+        pa_threaded_mainloop_stop(loop_);
+        if (context_) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        pa_threaded_mainloop_free(loop_);
+    }
+
+    // Empty once connected, with the loop locked; otherwise why not, with
+    // the loop unlocked.
+    std::string Open(const char* clientName)
+    {
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_ || pa_threaded_mainloop_start(loop_) < 0)
+            return "no main loop";
+        pa_threaded_mainloop_lock(loop_);
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName);
+        if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            Unlock();
+            return "no sound server";
+        }
+        if (!WaitFor([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) {
+            Unlock();
+            return "the sound server did not answer";
+        }
+        return {};
+    }
+
+    // With the loop locked: polls `ready` until it holds or the time for
+    // connecting is up. Polled: it runs once per recorder, and only the
+    // callbacks that time the sound need to be prompt.
+    template <typename Ready>
+    bool WaitFor(Ready ready)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+        while (!ready() && std::chrono::steady_clock::now() < deadline) {
+            pa_threaded_mainloop_unlock(loop_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            pa_threaded_mainloop_lock(loop_);
+        }
+        return ready();
+    }
+
+    void Unlock() { pa_threaded_mainloop_unlock(loop_); }
+    pa_threaded_mainloop* Loop() const { return loop_; }
+    pa_context* Context() const { return context_; }
+    std::string Error() const { return pa_strerror(pa_context_errno(context_)); }
+
+private:
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+};
+
+}  // namespace
+
+struct SinkRecorder::Impl {
+    Connection connection;  // declared first: stopped last, after the stream
+    pa_stream* stream = nullptr;
+    std::string monitor;
+    double fragmentMs = 0;
+
+    // Written on the loop's thread, read by the callers that wait.
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::string error;
+    // Kept, interleaved left, right. A deque, so that a long recording never
+    // makes the loop's thread copy it all to grow, late for the next chunk.
+    std::deque<int16_t> samples;
+    int64_t frame = 0;             // index of the next frame to come
+    int64_t silentRun = 0;         // silent frames since the last non-silent one
+    bool sounding = false;         // inside a sound that had a true onset
+    int64_t onsetFrame = 0;
+    HeardSound current;
+    // Sums of squares of the current sound, in full-scale units: the whole
+    // of it, and its first kSilenceFrames frames.
+    double sumLeft = 0, sumRight = 0, firstLeft = 0, firstRight = 0;
+    int64_t lastLoudArrivalNs = 0;
+    std::vector<HeardSound> heard;
+
+    ~Impl();
+    std::string Start(const std::string& sink, std::chrono::microseconds fragment);
+    void OnState(pa_stream* s);
+    void OnRead(pa_stream* s);
+    void Take(const int16_t* frames, int64_t count, int64_t arrivalNs);
+    void Silence(int64_t count);
+    void Sum(const int16_t* pair);
+    void Close();
+    const HeardSound* EndedSince(int64_t sinceNs) const;
+};
+
+SinkRecorder::Impl::~Impl()
+{
+    if (!stream)
+        return;
+    pa_threaded_mainloop_stop(connection.Loop());
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
+std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::microseconds fragment)
+{
+    if (std::string why = connection.Open("kormel-sink-recorder"); !why.empty())
+        return why;
+    monitor = sink + ".monitor";
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, "node.dont-reconnect", "true");
+    stream = pa_stream_new_with_proplist(connection.Context(), "kormel-sink-recorder", &kSpec, nullptr, properties);
+    pa_proplist_free(properties);
+    if (!stream) {
+        connection.Unlock();
+        return "cannot record " + monitor + ": " + connection.Error();
+    }
+    pa_stream_set_state_callback(
+        stream, [](pa_stream* s, void* self) { static_cast<Impl*>(self)->OnState(s); }, this);
+    pa_stream_set_read_callback(
+        stream, [](pa_stream* s, size_t, void* self) { static_cast<Impl*>(self)->OnRead(s); }, this);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment.count()), &kSpec));
+    attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(stream, monitor.c_str(), &attributes, flags) < 0 ||
+        !connection.WaitFor([&] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }) ||
+        pa_stream_get_state(stream) != PA_STREAM_READY) {
+        const std::string why = "cannot record " + monitor + ": " + connection.Error();
+        connection.Unlock();
+        return why;
+    }
+    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream))
+        fragmentMs = static_cast<double>(pa_bytes_to_usec(granted->fragsize, &kSpec)) / 1000;
+    connection.Unlock();
+    return {};
+}
+
+// The loop's thread: the recording ends when its stream does, with the
+// server or the sink.
+void SinkRecorder::Impl::OnState(pa_stream* s)
+{
+    const pa_stream_state_t state = pa_stream_get_state(s);
+    if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED)
+        return;
+    {
+        std::lock_guard lock(mutex);
+        if (error.empty())
+            error = "the recording of " + monitor + " ended: " + connection.Error();
+    }
+    changed.notify_all();
+}
+
+// The loop's thread: everything readable, stamped with this one arrival.
+void SinkRecorder::Impl::OnRead(pa_stream* s)
+{
+    const int64_t arrival = MonotonicNs();
+    const pa_timing_info* timing = pa_stream_get_timing_info(s);
+    const int64_t transport = timing ? static_cast<int64_t>(timing->transport_usec) * 1000 : 0;
+    while (pa_stream_readable_size(s) > 0) {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
+            break;
+        const auto count = static_cast<int64_t>(bytes / 4);
+        {
+            std::lock_guard lock(mutex);
+            if (data) {
+                const auto* frames = static_cast<const int16_t*>(data);
+                samples.insert(samples.end(), frames, frames + 2 * count);
+                Take(frames, count, arrival - transport);
+            } else {
+                samples.resize(samples.size() + static_cast<size_t>(2 * count), 0);
+                Silence(count);  // a hole: nothing was recorded there
+            }
+        }
+        pa_stream_drop(s);
+    }
+    changed.notify_all();
+}
+
+void SinkRecorder::Impl::Take(const int16_t* frames, int64_t count, int64_t arrivalNs)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        if (frames[2 * i] == 0 && frames[2 * i + 1] == 0) {
+            Silence(1);
+            continue;
+        }
+        if (sounding) {
+            current.longestGapFrames = std::max(current.longestGapFrames, silentRun);
+        } else if (silentRun >= kSilenceFrames) {
+            sounding = true;
+            onsetFrame = frame;
+            current = HeardSound{arrivalNs, 0, 0};
+            sumLeft = sumRight = firstLeft = firstRight = 0;
+        }
+        if (sounding) {
+            current.frames = frame - onsetFrame + 1;
+            Sum(frames + 2 * i);
+        }
+        silentRun = 0;
+        lastLoudArrivalNs = arrivalNs;
+        ++frame;
+    }
+}
+
+void SinkRecorder::Impl::Silence(int64_t count)
+{
+    frame += count;
+    silentRun += count;
+    if (sounding && silentRun >= kSilenceFrames) {
+        sounding = false;
+        Close();
+        heard.push_back(current);
+    }
+}
+
+void SinkRecorder::Impl::Sum(const int16_t* pair)
+{
+    const double left = pair[0] / 32768.0;
+    const double right = pair[1] / 32768.0;
+    sumLeft += left * left;
+    sumRight += right * right;
+    if (frame - onsetFrame < kSilenceFrames) {
+        firstLeft += left * left;
+        firstRight += right * right;
+    }
+}
+
+// The levels of a sound that has ended; its silent frames count as zeros.
+void SinkRecorder::Impl::Close()
+{
+    const auto all = static_cast<double>(current.frames);
+    const auto first = static_cast<double>(std::min(current.frames, kSilenceFrames));
+    current.rmsLeft = std::sqrt(sumLeft / all);
+    current.rmsRight = std::sqrt(sumRight / all);
+    current.firstRmsLeft = std::sqrt(firstLeft / first);
+    current.firstRmsRight = std::sqrt(firstRight / first);
+}
+
+// With the mutex held: the first sound that has ended and whose onset came
+// at or after `sinceNs`, or null.
+const HeardSound* SinkRecorder::Impl::EndedSince(int64_t sinceNs) const
+{
+    for (const HeardSound& sound : heard) {
+        if (sound.onsetNs >= sinceNs)
+            return &sound;
+    }
+    return nullptr;
+}
+
+SinkRecorder::SinkRecorder(const std::string& sink, std::chrono::microseconds fragment)
+    : impl_(std::make_unique<Impl>())
+{
+    const std::string why = impl_->Start(sink, fragment);
+    std::lock_guard lock(impl_->mutex);
+    if (!why.empty())
+        impl_->error = why;
+}
+
+SinkRecorder::~SinkRecorder() = default;
+
+std::string SinkRecorder::Failed() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->error;
+}
+
+double SinkRecorder::FragmentMs() const
+{
+    return impl_->fragmentMs;
+}
+
+size_t SinkRecorder::Frames() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return static_cast<size_t>(impl_->frame);
+}
+
+bool SinkRecorder::WaitForFrames(size_t frames, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, timeout, [&] { return static_cast<size_t>(impl_->frame) >= frames; });
+}
+
+std::vector<int16_t> SinkRecorder::Samples() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return {impl_->samples.begin(), impl_->samples.end()};
+}
+
+std::vector<int16_t> SinkRecorder::TakeSamples()
+{
+    std::deque<int16_t> taken;
+    {
+        std::lock_guard lock(impl_->mutex);
+        taken.swap(impl_->samples);
+    }
+    return {taken.begin(), taken.end()};
+}
+
+bool SinkRecorder::WaitUntilFlowing(std::chrono::milliseconds warmUp, std::chrono::milliseconds timeout)
+{
+    if (!WaitForFrames(1, timeout))
+        return false;
+    std::this_thread::sleep_for(warmUp);
+    return true;
+}
+
+std::optional<HeardSound> SinkRecorder::WaitForSound(int64_t sinceNs, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(impl_->mutex);
+    impl_->changed.wait_for(lock, timeout, [&] { return impl_->EndedSince(sinceNs) != nullptr; });
+    const HeardSound* sound = impl_->EndedSince(sinceNs);
+    return sound ? std::optional<HeardSound>(*sound) : std::nullopt;
+}
+
+std::optional<int64_t> SinkRecorder::WaitForOnset(int64_t sinceNs, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(impl_->mutex);
+    const auto onset = [&]() -> std::optional<int64_t> {
+        if (const HeardSound* sound = impl_->EndedSince(sinceNs))
+            return sound->onsetNs;
+        if (impl_->sounding && impl_->current.onsetNs >= sinceNs)
+            return impl_->current.onsetNs;
+        return std::nullopt;
+    };
+    impl_->changed.wait_for(lock, timeout, [&] { return onset().has_value(); });
+    return onset();
+}
+
+bool SinkRecorder::SilentSince(int64_t sinceNs) const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lastLoudArrivalNs < sinceNs && !impl_->sounding;
+}
+
+std::string ListSinks(std::vector<SinkEntry>& sinks)
+{
+    Connection connection;
+    if (std::string why = connection.Open("kormel-sink-recorder"); !why.empty())
+        return why;
+    struct Listing {
+        std::vector<SinkEntry>* sinks;
+        bool done = false;
+    } listing{&sinks};
+    pa_operation* operation = pa_context_get_sink_info_list(
+        connection.Context(),
+        [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+            auto* l = static_cast<Listing*>(user);
+            if (eol)
+                l->done = true;
+            else if (info)
+                l->sinks->push_back({info->index, info->name});
+        },
+        &listing);
+    const bool listed = operation && connection.WaitFor([&] { return listing.done; });
+    if (operation) {
+        // A late answer must not land in `listing` once this returns.
+        pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+    }
+    const std::string why = listed ? std::string() : "the sound server did not list its sinks";
+    connection.Unlock();
+    return why;
+}

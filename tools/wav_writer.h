@@ -1,0 +1,88 @@
+#pragma once
+
+// WAV files written byte by byte: the warning sounds, slices of recordings,
+// recordings of sinks, and the files of the tests and benchmarks, malformed
+// ones included. A chunk is four characters, a little-endian size, the data
+// and a pad byte after an odd size; a file is the "RIFF" chunk of the form
+// "WAVE" around a "fmt " and a "data" chunk, or whatever else a caller
+// builds from the same pieces.
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wav {
+
+using Bytes = std::vector<uint8_t>;
+
+void Append16(Bytes& bytes, uint16_t value);
+void Append32(Bytes& bytes, uint32_t value);
+Bytes Concat(std::initializer_list<Bytes> parts);
+
+// The data with its header: the real size unless `declaredSize` is given.
+Bytes Chunk(std::string_view id, const Bytes& data, std::optional<uint32_t> declaredSize = std::nullopt);
+
+// "RIFF", its size, the form type, then the chunks as they are.
+Bytes Riff(std::string_view formType, std::initializer_list<Bytes> chunks,
+           std::optional<uint32_t> declaredSize = std::nullopt);
+
+struct Format {
+    uint16_t tag = 1;  // 1 PCM, 3 float, 6 A-law, 7 mu-law, 0xFFFE extensible
+    uint16_t channels = 1;
+    uint32_t rate = 44100;  // frames per second
+    uint16_t bits = 16;
+    int32_t blockAlign = -1;  // -1: channels * bits / 8
+};
+
+// A "fmt " chunk of the common 16 bytes; with `cbSize`, 18 bytes and then
+// the extension's bytes.
+Bytes FmtChunk(const Format& format, std::optional<uint16_t> cbSize = std::nullopt, const Bytes& extension = {});
+
+// One sample `x` (-1 to 1 of full scale) in `format`'s encoding. 16-bit PCM
+// is x * 32768, rounded and clipped, so that a sample read back as
+// value / 32768 is written as it was. A width with no encoding throws
+// std::invalid_argument: the caller asked for what no file holds.
+void AppendSample(Bytes& bytes, const Format& format, double x);
+
+// `frames` frames of a sine tone at `amplitude` (0 to 1 of full scale), the
+// same on every channel.
+Bytes ToneSamples(const Format& format, uint32_t frames, double frequency, double amplitude);
+
+// The well-formed file: RIFF, "WAVE", a 16-byte "fmt " chunk and "data".
+Bytes Header(const Format& format, uint32_t dataBytes);  // the first 44 bytes
+Bytes File(const Format& format, const Bytes& samples);
+Bytes ToneFile(const Format& format, uint32_t frames, double frequency = 1000, double amplitude = 0.5);
+
+// Writes `bytes` under a temporary name and renames that to `path`, so that
+// no reader ever sees half a file. Empty on success, otherwise why not.
+std::string Save(const std::string& path, const Bytes& bytes);
+
+// A well-formed file written as its samples come, for recordings of any
+// length: the header first with the sizes unknown (0, which readers take as
+// "to the end of the file"), the samples as they are appended, each
+// append on disk at once, and the real sizes when it is finished.
+class Stream {
+public:
+    // Empty on success, otherwise why not.
+    std::string Open(const std::string& path, const Format& format);
+    bool Append(const Bytes& samples);
+    // Writes the sizes and closes the file; false when anything failed.
+    bool Finish();
+    uint64_t DataBytes() const { return dataBytes_; }
+
+private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, Closer> file_;
+    Format format_;
+    uint64_t dataBytes_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace wav
