@@ -330,8 +330,10 @@ bool PulseDevice::Park()
 {
     if (queued_ || !Playable())
         return false;
-    // Stops the stream where it is and drops what the server still holds of
-    // the last sound: nothing plays until the next write.
+    // Stops the stream where it is: nothing plays until the next write. The
+    // server holds nothing of the last sound by now, since a device closes
+    // only once its buffer has been played to its end (drained) or reset
+    // (flushed, the answer waited for).
     park_.reset(Pulse().stream_cork(
         stream_, 1,
         [](pa_stream*, int, void* data) {
@@ -342,7 +344,6 @@ bool PulseDevice::Park()
         this));
     if (!park_)
         return false;
-    FireAndForget(Pulse().stream_flush(stream_, nullptr, nullptr));
     corked_ = true;
     id_ = 0;
     callback_ = nullptr;
