@@ -5,17 +5,17 @@
 
 BeepDetector::BeepDetector(const DetectorSettings& settings, uint32_t rate)
     : threshold_(settings.threshold),
-      minSilenceFrames_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(settings.minSilenceMs * rate / 1000))))
+      minSilenceFrames_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(settings.minSilenceMs * rate / 1000)))),
+      minGapFrames_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(settings.minGapMs * rate / 1000))))
 {
 }
 
 void BeepDetector::Feed(std::span<const StereoFrame> frames)
 {
     for (const StereoFrame& frame : frames) {
-        const double left = frame.left * frame.left;
-        const double right = frame.right * frame.right;
-        const bool loud = std::max(std::fabs(frame.left), std::fabs(frame.right)) > threshold_;
-        if (loud) {
+        const bool loudLeft = std::fabs(frame.left) > threshold_;
+        const bool loudRight = std::fabs(frame.right) > threshold_;
+        if (loudLeft || loudRight) {
             if (!inBeep_) {
                 inBeep_ = true;
                 current_ = Beep{};
@@ -23,19 +23,20 @@ void BeepDetector::Feed(std::span<const StereoFrame> frames)
                 // At the start of the recording nothing says how long it
                 // had been quiet before.
                 current_.cutAtStart = quietRun_ < minSilenceFrames_;
-                committed_ = pending_ = Sums{};
+                left_ = right_ = Channel{};
             }
-            committed_.left += pending_.left + left;
-            committed_.right += pending_.right + right;
-            committed_.frames += pending_.frames + 1;
+            Take(left_, frame.left, loudLeft);
+            Take(right_, frame.right, loudRight);
             pending_ = Sums{};
             current_.endFrame = position_ + 1;
             quietRun_ = 0;
         } else {
             ++quietRun_;
             if (inBeep_) {
-                pending_.left += left;
-                pending_.right += right;
+                Take(left_, frame.left, false);
+                Take(right_, frame.right, false);
+                pending_.left += frame.left * frame.left;
+                pending_.right += frame.right * frame.right;
                 ++pending_.frames;
                 if (quietRun_ >= minSilenceFrames_)
                     CloseBeep();
@@ -45,11 +46,43 @@ void BeepDetector::Feed(std::span<const StereoFrame> frames)
     }
 }
 
+void BeepDetector::Take(Channel& channel, double sample, bool loud)
+{
+    if (!loud) {
+        channel.quiet += sample * sample;
+        ++channel.quietFrames;
+        return;
+    }
+    Settle(channel, 0, 0);
+    channel.sound += sample * sample;
+    ++channel.soundFrames;
+}
+
+void BeepDetector::Settle(Channel& channel, uint64_t tailFrames, double tail) const
+{
+    const uint64_t frames = channel.quietFrames - tailFrames;
+    if (frames >= minGapFrames_) {
+        channel.gapFrames += frames;
+    } else {
+        channel.sound += channel.quiet - tail;
+        channel.soundFrames += frames;
+    }
+    channel.quiet = 0;
+    channel.quietFrames = 0;
+}
+
 void BeepDetector::CloseBeep()
 {
-    const auto frames = static_cast<double>(committed_.frames);
-    current_.rmsLeft = std::sqrt(committed_.left / frames);
-    current_.rmsRight = std::sqrt(committed_.right / frames);
+    // The quiet after the last loud frame is not the beep's.
+    Settle(left_, pending_.frames, pending_.left);
+    Settle(right_, pending_.frames, pending_.right);
+    const auto level = [](const Channel& channel) {
+        return channel.soundFrames > 0 ? std::sqrt(channel.sound / static_cast<double>(channel.soundFrames)) : 0.0;
+    };
+    current_.rmsLeft = level(left_);
+    current_.rmsRight = level(right_);
+    current_.gapFrames = std::max(left_.soundFrames > 0 ? left_.gapFrames : 0,
+                                  right_.soundFrames > 0 ? right_.gapFrames : 0);
     beeps_.push_back(current_);
     inBeep_ = false;
 }

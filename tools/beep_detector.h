@@ -7,8 +7,16 @@
 // which a threshold of 0 already tells apart. A beep begins at a loud frame
 // that follows at least `minSilenceMs` of quiet frames, and ends after its
 // last loud frame once that much quiet has followed. Quiet stretches shorter
-// than that (a zero crossing, a dip) belong to the beep. Its levels are the
-// RMS of each channel from its first to its last loud frame.
+// than that belong to the beep.
+//
+// Its levels are the RMS of each channel over that channel's sound, from the
+// beep's first to its last loud frame. A stretch of at least `minGapMs` in
+// which a channel is quiet is a gap in its sound, as a sound server leaves
+// when it misses a cycle (on PipeWire the two channels may even lose
+// different spans): it is left out of that channel's level, and the beep's
+// gaps are the longer total of its two channels. A shorter quiet stretch (a
+// zero crossing) counts towards the level. A channel that is quiet all
+// through the beep has level 0 and no gaps.
 //
 // A beep that sounds before the recording has shown `minSilenceMs` of quiet
 // may have begun before the recording did: it is marked cut at the start and
@@ -26,6 +34,7 @@
 struct DetectorSettings {
     double threshold = 0.001;  // full scale = 1; 0.001 is -60 dBFS
     double minSilenceMs = 20;  // below the gap of 50 ms between beeps at the fastest warning
+    double minGapMs = 1;       // well above a zero crossing of a tone in the hearing range
 };
 
 struct Beep {
@@ -33,6 +42,7 @@ struct Beep {
     uint64_t endFrame = 0;    // one past the last loud frame
     double rmsLeft = 0;       // full-scale units
     double rmsRight = 0;
+    uint64_t gapFrames = 0;   // frames in gaps of its sound, the channel with more
     bool cutAtStart = false;
     bool cutAtEnd = false;
 };
@@ -53,16 +63,31 @@ private:
         uint64_t frames = 0;
     };
 
+    // One channel's part of the beep being found.
+    struct Channel {
+        double sound = 0;          // squares of its sound so far
+        uint64_t soundFrames = 0;
+        double quiet = 0;          // squares of its current quiet stretch
+        uint64_t quietFrames = 0;
+        uint64_t gapFrames = 0;
+    };
+
+    void Take(Channel& channel, double sample, bool loud);
+    // Ends a quiet stretch of `channel` that lies inside the beep, all but
+    // its last `tailFrames` (squares `tail`).
+    void Settle(Channel& channel, uint64_t tailFrames, double tail) const;
     void CloseBeep();
 
     double threshold_;
     uint64_t minSilenceFrames_;
+    uint64_t minGapFrames_;
     uint64_t position_ = 0;   // frames fed so far
     uint64_t quietRun_ = 0;   // quiet frames since the last loud one (or the start)
     bool inBeep_ = false;
     Beep current_;
-    Sums committed_;          // squares from the onset to the last loud frame
-    Sums pending_;            // squares of the quiet frames after it
+    Channel left_;
+    Channel right_;
+    Sums pending_;            // squares of the quiet frames after the last loud one
     std::vector<Beep> beeps_;
 };
 

@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "Finds the beeps in each recording (16-bit PCM or 32-bit float WAV, mono or\n"
     "stereo) and reports each beep's onset and end, its left and right RMS\n"
     "levels and their ratio right/left, the interval from the previous onset,\n"
-    "and a summary per file. Times are milliseconds from the first frame of the\n"
+    "the gaps inside it, and a summary per file. Times are milliseconds from the first frame of the\n"
     "recording, levels are fractions of full scale.\n"
     "\n"
     "  --threshold=FRACTION  a frame sounds when its left or right magnitude is\n"
@@ -34,7 +34,9 @@ constexpr const char* kUsage =
     "\n"
     "A beep not preceded by MS of quiet in the recording is marked cut at the\n"
     "start and starts no interval; one still sounding when the recording ends is\n"
-    "marked cut at the end. Recordings over 4 GiB (RF64) are not read.\n"
+    "marked cut at the end. A quiet stretch of 1 ms or more inside a beep is a\n"
+    "gap in its sound: its milliseconds are reported, and the levels are those\n"
+    "of the sound around it. Recordings over 4 GiB (RF64) are not read.\n"
     "Exit status: 0 when every file was analysed, 1 when a file could not be\n"
     "read (the reason goes to standard error), 2 on a usage error.\n";
 
@@ -181,16 +183,17 @@ void PrintTable(const RecordingReport& report)
                 FramesToMs(report.frames, rate) / 1000,
                 report.headerIncomplete ? " (header sizes incomplete: read what the file holds)" : "");
     if (!report.beeps.empty()) {
-        std::printf("  %4s %11s %11s %10s %9s %9s %10s %12s  %s\n", "beep", "onset ms", "end ms", "length ms",
-                    "left RMS", "right RMS", "right/left", "interval ms", "cut");
+        std::printf("  %4s %11s %11s %10s %9s %9s %10s %12s %7s  %s\n", "beep", "onset ms", "end ms", "length ms",
+                    "left RMS", "right RMS", "right/left", "interval ms", "gaps ms", "cut");
     }
     const std::vector<std::optional<double>> intervals = IntervalsMs(report);
     for (size_t i = 0; i < report.beeps.size(); ++i) {
         const Beep& beep = report.beeps[i];
-        std::printf("  %4zu %11.3f %11.3f %10.3f %9.4f %9.4f %10s %12s  %s\n", i + 1,
+        std::printf("  %4zu %11.3f %11.3f %10.3f %9.4f %9.4f %10s %12s %7.3f  %s\n", i + 1,
                     FramesToMs(beep.onsetFrame, rate), FramesToMs(beep.endFrame, rate),
                     FramesToMs(beep.endFrame - beep.onsetFrame, rate), beep.rmsLeft, beep.rmsRight,
-                    Ratio(beep, "%.4f").c_str(), Milliseconds(intervals[i]).c_str(), Cut(beep).c_str());
+                    Ratio(beep, "%.4f").c_str(), Milliseconds(intervals[i]).c_str(),
+                    FramesToMs(beep.gapFrames, rate), Cut(beep).c_str());
     }
     PrintTableSummary(report);
 }
@@ -198,7 +201,7 @@ void PrintTable(const RecordingReport& report)
 void PrintTsvHeader()
 {
     std::printf("#beep\tfile\tbeep\tonset_frame\tonset_ms\tend_ms\tlength_ms\trms_left\trms_right\tright_over_left"
-                "\tinterval_ms\tcut\n");
+                "\tinterval_ms\tcut\tgap_ms\n");
     std::printf("#summary\tfile\trate\tduration_ms\tbeeps\tfirst_onset_ms\tmedian_interval_ms\tmin_interval_ms"
                 "\tmax_interval_ms\tmedian_right_over_left\theader\n");
 }
@@ -209,10 +212,11 @@ void PrintTsv(const RecordingReport& report)
     const std::vector<std::optional<double>> intervals = IntervalsMs(report);
     for (size_t i = 0; i < report.beeps.size(); ++i) {
         const Beep& beep = report.beeps[i];
-        std::printf("beep\t%s\t%zu\t%llu\t%.3f\t%.3f\t%.3f\t%.6g\t%.6g\t%s\t%s\t%s\n", report.path.c_str(), i + 1,
-                    static_cast<unsigned long long>(beep.onsetFrame), FramesToMs(beep.onsetFrame, rate),
+        std::printf("beep\t%s\t%zu\t%llu\t%.3f\t%.3f\t%.3f\t%.6g\t%.6g\t%s\t%s\t%s\t%.3f\n", report.path.c_str(),
+                    i + 1, static_cast<unsigned long long>(beep.onsetFrame), FramesToMs(beep.onsetFrame, rate),
                     FramesToMs(beep.endFrame, rate), FramesToMs(beep.endFrame - beep.onsetFrame, rate), beep.rmsLeft,
-                    beep.rmsRight, Ratio(beep, "%.6g").c_str(), Milliseconds(intervals[i]).c_str(), Cut(beep).c_str());
+                    beep.rmsRight, Ratio(beep, "%.6g").c_str(), Milliseconds(intervals[i]).c_str(), Cut(beep).c_str(),
+                    FramesToMs(beep.gapFrames, rate));
     }
     const Summary summary = Summarise(report);
     std::string ratio = "-";

@@ -20,6 +20,7 @@ struct ExpectedBeep {
     bool cutAtStart = false;
     bool cutAtEnd = false;
     std::optional<double> intervalMs = std::nullopt;
+    uint64_t gapFrames = 0;
 };
 
 struct DetectionCase {
@@ -60,6 +61,7 @@ TEST_P(BeepDetection, FindsEachBeepWithItsTimesLevelsAndInterval)
         EXPECT_NEAR(beep.rmsRight, expected.rmsRight, kLevelTolerance);
         EXPECT_EQ(beep.cutAtStart, expected.cutAtStart);
         EXPECT_EQ(beep.cutAtEnd, expected.cutAtEnd);
+        EXPECT_EQ(beep.gapFrames, expected.gapFrames);
         EXPECT_EQ(intervals[i].has_value(), expected.intervalMs.has_value());
         if (intervals[i] && expected.intervalMs) {
             EXPECT_NEAR(*intervals[i], *expected.intervalMs, 1e-9);
@@ -87,10 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"QuietLevelJustAboveThreshold",
                       {300, {{100, 50, 0.0012, 0.0012}}},
                       {{100, 150, 0.0012, 0.0012}}},
-        // The quiet frames inside a beep count towards its levels.
+        // A quiet stretch inside a beep: from 1 ms on it is a gap in the
+        // sound, left out of the levels; shorter, it counts towards them.
         DetectionCase{"GapShorterThanMinSilenceJoins",
-                      {400, {{100, 50, 0.5, 0.5}, {160, 50, 0.5, 0.5}}},
-                      {{100, 210, 0.5 * std::sqrt(100.0 / 110), 0.5 * std::sqrt(100.0 / 110)}}},
+                      {400, {{100, 50, 0.5, 0.25}, {160, 50, 0.5, 0.25}}},
+                      {{100, 210, 0.5, 0.25, false, false, std::nullopt, MsToFrames(10)}}},
+        DetectionCase{"GapOfAServerCycleIsLeftOutOfTheLevels",
+                      {400, {{100, 20, 0.5, 0.25}, {125.8, 24.2, 0.5, 0.25}}},
+                      {{100, 150, 0.5, 0.25, false, false, std::nullopt, 256}}},
+        DetectionCase{"GapInOneChannelIsLeftOutOfItsLevelOnly",
+                      {400, {{100, 20, 0.5, 0.25}, {120, 10, 0, 0.25}, {130, 20, 0.5, 0.25}}},
+                      {{100, 150, 0.5, 0.25, false, false, std::nullopt, MsToFrames(10)}}},
+        DetectionCase{"QuietStretchUnderOneMillisecondCountsTowardsTheLevels",
+                      {400, {{100, 20, 0.5, 0.5}, {120.9, 29.1, 0.5, 0.5}}},
+                      {{100, 150, 0.5 * std::sqrt(2165.0 / 2205), 0.5 * std::sqrt(2165.0 / 2205)}}},
         DetectionCase{"GapOfExactlyMinSilenceSplits",
                       {400, {{100, 50, 0.5, 0.5}, {170, 50, 0.5, 0.5}}},
                       {{100, 150, 0.5, 0.5}, {170, 220, 0.5, 0.5, false, false, 70}}},

@@ -103,6 +103,7 @@ TEST(BeepReportTsv, BeepRowsAndSummaryPerFile)
     EXPECT_EQ(Column(rows, "right_over_left"), Strings(3, "0.5"));
     EXPECT_EQ(Column(rows, "interval_ms"), (Strings{"-", "300.000", "250.000"}));
     EXPECT_EQ(Column(rows, "cut"), Strings(3, "-"));
+    EXPECT_EQ(Column(rows, "gap_ms"), Strings(3, "0.000"));
 
     const std::vector<Row> summaries = TsvRows(run.out, "summary");
     ASSERT_EQ(summaries.size(), 2u);
@@ -184,7 +185,7 @@ TEST(BeepReportTable, OneTablePerFileWithItsSummary)
     const ProgramRun run = BeepReport(beeps.Path() + " " + silence.Path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(beeps.Path() + ": 44100 Hz, 16-bit PCM stereo, 1.000 s\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("     2     400.000     450.000     50.000    0.5000    0.2500     0.5000      300.000  -\n"),
+    EXPECT_NE(run.out.find("     2     400.000     450.000     50.000    0.5000    0.2500     0.5000      300.000   0.000  -\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("  summary: 3 beeps, first onset 100.000 ms, median interval 275.000 ms (250.000 to "
