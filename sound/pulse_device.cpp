@@ -330,10 +330,12 @@ bool PulseDevice::Park()
 {
     if (queued_ || !Playable())
         return false;
-    // Stops the stream where it is: nothing plays until the next write. The
-    // server holds nothing of the last sound by now, since a device closes
-    // only once its buffer has been played to its end (drained) or reset
-    // (flushed, the answer waited for).
+    // Stops the stream where it is, and the flush sets its write position
+    // back to where the server reads: nothing plays until the next write,
+    // and that starts at its first frame. Needed even after a sound that
+    // played to its end: pipewire-pulse goes on reading a drained stream
+    // until the cork takes effect (up to a cycle, 5 ms), and would skip as
+    // much of the next sound's beginning.
     park_.reset(Pulse().stream_cork(
         stream_, 1,
         [](pa_stream*, int, void* data) {
@@ -344,6 +346,7 @@ bool PulseDevice::Park()
         this));
     if (!park_)
         return false;
+    FireAndForget(Pulse().stream_flush(stream_, nullptr, nullptr));
     corked_ = true;
     id_ = 0;
     callback_ = nullptr;

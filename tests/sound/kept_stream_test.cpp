@@ -62,6 +62,33 @@ INSTANTIATE_TEST_SUITE_P(Formats, NextSoundTest,
                                            NextSoundCase{"HalfTheRate", {1, 2, kRecordRate / 2, 16}}),
                          ByName());
 
+// Beeps as the warning plays them, each to its end and the next a moment
+// later: each plays from its first frame. A stream that the server has run
+// on past the end of the last sound would skip as much of the next one's
+// beginning (up to a processing cycle). Heard by a recorder of 2 ms
+// fragments, which costs a sound's recording at most 1.5 ms of its start
+// on a null sink.
+TEST_F(ListeningTest, EachBeepOfAWarningPlaysFromItsFirstFrame)
+{
+    SinkRecorder listener("front", 2ms);
+    ASSERT_EQ(listener.Failed(), "");
+    ASSERT_TRUE(listener.WaitUntilFlowing(500ms, kPatience)) << "the front monitor records nothing";
+    const std::string beep = Write("beep.wav", wav::ToneFile(kStereo16, FramesFor(50ms)));
+
+    std::vector<int64_t> heardFrames;
+    for (int i = 0; i < 8; ++i) {
+        const int64_t requested = MonotonicNs();
+        PlayFile(beep, 0);
+        ASSERT_TRUE(WaitUntilDone()) << "beep " << i + 1 << " was never reported done";
+        const std::optional<HeardSound> heard = listener.WaitForSound(requested, kPatience);
+        ASSERT_TRUE(heard) << "beep " << i + 1 << " was not heard";
+        heardFrames.push_back(heard->frames);
+        RecordFor(100ms);
+    }
+    for (size_t i = 0; i < heardFrames.size(); ++i)
+        EXPECT_GE(heardFrames[i], FramesFor(48ms)) << "beep " << i + 1 << " of 50 ms";
+}
+
 TEST_F(ListeningTest, StopOfTheNextSoundSilencesAtOnce)
 {
     const std::string tone = Write("tone.wav", wav::ToneFile(kStereo16, FramesFor(4000ms)));
