@@ -256,8 +256,14 @@ TEST_F(ServerFaultTest, RearCardRemovedSaysSoAndTheUserCanChooseAnother)
 
     ASSERT_FALSE(user.Messages().empty());
     EXPECT_FALSE(user.GaveUp());
-    for (const std::string& text : user.Messages())
-        EXPECT_EQ(text, "There is no sound device with this number");
+    // A tick that opened the card just before the program heard of its going
+    // meets the removal half-way, and says so; every later one finds no card.
+    const std::vector<std::string> shown = user.Messages();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (i == 0 && shown[i] == "The sound device was removed")
+            continue;
+        EXPECT_EQ(shown[i], "There is no sound device with this number") << "message " << i;
+    }
 }
 
 // A sound longer than the warning's interval is cut off and started again on

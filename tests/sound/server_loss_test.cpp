@@ -168,12 +168,16 @@ TEST_F(ServerLossTest, SinkRemovedWhileItsStreamWaitsPlaysAgainOnceItIsBack)
     const int streams = SoundsOnTheServer();
 
     ASSERT_TRUE(RemoveSink("rear"));
-    // PipeWire tells its clients of the removal a moment after the removal
-    // is done: a request in that moment may still find the card, and then
-    // its sound ends unheard with the stream, reported done as any other.
+    // The program hears of the removal a moment after it is done (PipeWire
+    // later than PulseAudio). A request in that moment may still find the
+    // card: its sound then ends unheard with the stream, reported done as
+    // any other, or, when the stream dies between the opening and the
+    // playing, the request says that the device was removed.
     const size_t frontFrom = front->Frames();
     const Messages first = Request(tone, 1);
-    EXPECT_TRUE(first.empty() || first == Messages{"There is no sound device with this number"});
+    EXPECT_TRUE(first.empty() || first == Messages{"There is no sound device with this number"} ||
+                first == Messages{"The sound device was removed"})
+        << ::testing::PrintToString(first);
     EXPECT_TRUE(WaitUntilDone()) << "a sound asked for as its card went was never reported done";
     ASSERT_TRUE(front->WaitForFrames(front->Frames() + kRecordRate * 3 / 10, kPatience));
     EXPECT_EQ(SoundingMs(Windows(front->Samples(), frontFrom), true), 0) << "it played on another card";
