@@ -26,7 +26,6 @@ public:
     float BallLeft() const { return ballLeft_; }
     float BallTop() const { return ballTop_; }
     void SetBallPosition(float left, float top);
-    uint32_t BallFillColor() const { return ballFill_; }
     void SetBallFillColor(uint32_t stored);
 
     // The back colour of the rear detection area, the alarm colour.

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace Scene {
@@ -126,11 +127,6 @@ void PaintCaption(QPainter& painter, const Object& object, const QPalette& palet
 }
 
 }  // namespace
-
-const std::array<Object, kObjectCount>& Objects()
-{
-    return kObjects;
-}
 
 const Object* Find(const char* name)
 {

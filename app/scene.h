@@ -7,7 +7,6 @@
 
 #include <QPalette>
 
-#include <array>
 #include <cstdint>
 
 class QPainter;
@@ -29,7 +28,6 @@ struct Object {
 };
 
 inline constexpr int kObjectCount = 30;
-const std::array<Object, kObjectCount>& Objects();
 // The object of that name; null for none.
 const Object* Find(const char* name);
 

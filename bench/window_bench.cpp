@@ -71,8 +71,6 @@ public:
     // The marker went where the moves took it.
     bool Followed() const { return picture_->BallTop() == 52 * 15 - 300; }
 
-    DrawingArea* Picture() const { return picture_; }
-
 private:
     void Send(QPointF at, Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type)
     {

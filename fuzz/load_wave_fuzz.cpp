@@ -5,6 +5,7 @@
 
 #include "global_memory.h"
 #include "global_module.h"
+#include "recording_host.h"
 #include "riff_file.h"
 #include "test_hooks.h"
 
@@ -21,13 +22,6 @@
 #include <vector>
 
 namespace {
-
-class CountingHost : public GlobalModule::Host {
-public:
-    std::vector<std::string> messages;
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    void SetTimer1Enabled(bool) override {}
-};
 
 const std::set<std::string> kLoaderMessages = {
     "Not a wave file",
@@ -133,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const int fd = memfd_create("wave", MFD_CLOEXEC);
     static const int previousFd = memfd_create("previous", MFD_CLOEXEC);
     static const std::string previousPath = WriteInput(previousFd, kPrevious, sizeof kPrevious);
-    static CountingHost host;
+    static soundtest::RecordingHost host;
     GlobalModule::SetHost(&host);
     const std::string path = WriteInput(fd, data, size);
 
