@@ -1,13 +1,14 @@
 #include "bare_client.h"
 
+#include "pulse_client.h"
+
 #include <pulse/pulseaudio.h>
 
 namespace bench {
 
 namespace {
 
-constexpr pa_usec_t kTargetLatency = 20'000;   // microseconds, as the program asks
-constexpr pa_usec_t kReplyTimeout = 2'000'000;
+constexpr std::chrono::seconds kReplyTimeout{2};
 const pa_sample_spec kSpec{PA_SAMPLE_S16LE, 44100, 2};
 
 pa_cvolume VolumeOf(const StereoLevels& levels)
@@ -22,8 +23,8 @@ pa_cvolume VolumeOf(const StereoLevels& levels)
 }  // namespace
 
 struct BareClient::Impl {
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
+    PulseClient client;  // declared first: stopped last, after the stream
+    pa_usec_t targetLatency = 0;
     pa_stream* stream = nullptr;
     std::string sink;  // of the open stream
     std::string error;
@@ -32,15 +33,10 @@ struct BareClient::Impl {
 
     ~Impl()
     {
-        if (!loop)
+        if (!stream)
             return;
-        pa_threaded_mainloop_stop(loop);
+        const PulseClient::Lock lock(client);
         CloseStream();
-        if (context) {
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-        }
-        pa_threaded_mainloop_free(loop);
     }
 
     void CloseStream()
@@ -54,32 +50,13 @@ struct BareClient::Impl {
         sink.clear();
     }
 
-    void Signal() { pa_threaded_mainloop_signal(loop, 0); }
-
-    // With the lock held: waits for `done`, woken by the callbacks or by a
-    // timer at the deadline.
-    template <typename Done>
-    bool Wait(Done done)
-    {
-        const pa_usec_t deadline = pa_rtclock_now() + kReplyTimeout;
-        pa_time_event* timer = pa_context_rttime_new(
-            context, deadline, [](pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
-                static_cast<Impl*>(self)->Signal();
-            },
-            this);
-        while (!done() && pa_rtclock_now() < deadline)
-            pa_threaded_mainloop_wait(loop);
-        pa_threaded_mainloop_get_api(loop)->time_free(timer);
-        return done();
-    }
-
     // With the lock held: waits for the answer to `operation`, whose
     // callback is one of the two below.
     bool Answer(pa_operation* operation)
     {
         if (!operation)
             return false;
-        const bool came = Wait([this] { return answered; });
+        const bool came = client.Wait([this] { return answered; }, kReplyTimeout);
         pa_operation_cancel(operation);
         pa_operation_unref(operation);
         return came && succeeded;
@@ -94,7 +71,7 @@ struct BareClient::Impl {
         auto* impl = static_cast<Impl*>(self);
         impl->answered = true;
         impl->succeeded = success != 0;
-        impl->Signal();
+        impl->client.Signal();
     }
     static void OnStreamSuccess(pa_stream*, int success, void* self) { OnSuccess(success, self); }
     static void OnContextSuccess(pa_context*, int success, void* self) { OnSuccess(success, self); }
@@ -109,23 +86,23 @@ bool BareClient::Impl::OpenStream(const std::string& sinkName, const StreamSetup
     pa_proplist* properties = pa_proplist_new();
     if (setup.noRestore)
         pa_proplist_sets(properties, "state.restore-props", "false");
-    stream = pa_stream_new_with_proplist(context, "bare beep", &kSpec, nullptr, properties);
+    stream = pa_stream_new_with_proplist(client.Context(), "bare beep", &kSpec, nullptr, properties);
     pa_proplist_free(properties);
     if (!stream)
         return false;
     sink = sinkName;
     pa_stream_set_state_callback(
-        stream, [](pa_stream*, void* self) { static_cast<Impl*>(self)->Signal(); }, this);
+        stream, [](pa_stream*, void* self) { static_cast<Impl*>(self)->client.Signal(); }, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = attributes.prebuf = attributes.minreq = attributes.fragsize = static_cast<uint32_t>(-1);
-    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatency, &kSpec));
+    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatency, &kSpec));
     auto flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE;
     if (setup.corked)
         flags |= PA_STREAM_START_CORKED;
     const pa_cvolume volume = VolumeOf(setup.levels.value_or(StereoLevels{}));
     return pa_stream_connect_playback(stream, sinkName.c_str(), &attributes, static_cast<pa_stream_flags_t>(flags),
                                       setup.levels ? &volume : nullptr, nullptr) == 0 &&
-           Wait([this] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }) &&
+           client.Wait([this] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, kReplyTimeout) &&
            pa_stream_get_state(stream) == PA_STREAM_READY;
 }
 
@@ -139,24 +116,10 @@ bool BareClient::Impl::WriteAndDrain(const std::vector<int16_t>& frames)
     return true;
 }
 
-BareClient::BareClient(const std::string& name) : impl_(std::make_unique<Impl>())
+BareClient::BareClient(uint32_t targetLatencyUsec, const std::string& name) : impl_(std::make_unique<Impl>())
 {
-    Impl& d = *impl_;
-    d.loop = pa_threaded_mainloop_new();
-    if (!d.loop || pa_threaded_mainloop_start(d.loop) < 0) {
-        d.error = "no main loop";
-        return;
-    }
-    pa_threaded_mainloop_lock(d.loop);
-    d.context = pa_context_new(pa_threaded_mainloop_get_api(d.loop), name.c_str());
-    pa_context_set_state_callback(
-        d.context, [](pa_context*, void* self) { static_cast<Impl*>(self)->Signal(); }, &d);
-    if (pa_context_connect(d.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        !d.Wait([&d] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(d.context)) ||
-                              pa_context_get_state(d.context) == PA_CONTEXT_READY; }) ||
-        pa_context_get_state(d.context) != PA_CONTEXT_READY)
-        d.error = "no sound server";
-    pa_threaded_mainloop_unlock(d.loop);
+    impl_->targetLatency = targetLatencyUsec;
+    impl_->error = impl_->client.Connect(name, kReplyTimeout);
 }
 
 BareClient::~BareClient() = default;
@@ -169,79 +132,64 @@ std::string BareClient::Failed() const
 bool BareClient::Play(const std::string& sink, const std::vector<int16_t>& frames)
 {
     Impl& d = *impl_;
-    pa_threaded_mainloop_lock(d.loop);
-    const bool played = d.OpenStream(sink, {}) && d.WriteAndDrain(frames);
-    pa_threaded_mainloop_unlock(d.loop);
-    return played;
+    const PulseClient::Lock lock(d.client);
+    return d.OpenStream(sink, {}) && d.WriteAndDrain(frames);
 }
 
 bool BareClient::PlayKept(const std::string& sink, const std::vector<int16_t>& frames)
 {
     Impl& d = *impl_;
-    pa_threaded_mainloop_lock(d.loop);
+    const PulseClient::Lock lock(d.client);
     const bool open = (d.stream && d.sink == sink && pa_stream_get_state(d.stream) == PA_STREAM_READY) ||
                       d.OpenStream(sink, {});
-    const bool played = open && d.WriteAndDrain(frames);
-    pa_threaded_mainloop_unlock(d.loop);
-    return played;
+    return open && d.WriteAndDrain(frames);
 }
 
 bool BareClient::Flush()
 {
     Impl& d = *impl_;
-    pa_threaded_mainloop_lock(d.loop);
+    const PulseClient::Lock lock(d.client);
     d.Prepare();
-    const bool answered = d.stream && d.Answer(pa_stream_flush(d.stream, Impl::OnStreamSuccess, &d));
-    pa_threaded_mainloop_unlock(d.loop);
-    return answered;
+    return d.stream && d.Answer(pa_stream_flush(d.stream, Impl::OnStreamSuccess, &d));
 }
 
 bool BareClient::Open(const std::string& sink, const StreamSetup& setup)
 {
     Impl& d = *impl_;
-    pa_threaded_mainloop_lock(d.loop);
-    const bool open = d.OpenStream(sink, setup);
-    pa_threaded_mainloop_unlock(d.loop);
-    return open;
+    const PulseClient::Lock lock(d.client);
+    return d.OpenStream(sink, setup);
 }
 
 bool BareClient::Write(const std::vector<int16_t>& frames)
 {
     Impl& d = *impl_;
-    pa_threaded_mainloop_lock(d.loop);
-    const bool written = d.WriteAndDrain(frames);
-    pa_threaded_mainloop_unlock(d.loop);
-    return written;
+    const PulseClient::Lock lock(d.client);
+    return d.WriteAndDrain(frames);
 }
 
 bool BareClient::SetLevels(const StereoLevels& levels)
 {
     Impl& d = *impl_;
-    pa_threaded_mainloop_lock(d.loop);
+    const PulseClient::Lock lock(d.client);
     d.Prepare();
     const pa_cvolume volume = VolumeOf(levels);
-    const bool set = d.stream && d.Answer(pa_context_set_sink_input_volume(d.context, pa_stream_get_index(d.stream),
-                                                                          &volume, Impl::OnContextSuccess, &d));
-    pa_threaded_mainloop_unlock(d.loop);
-    return set;
+    return d.stream && d.Answer(pa_context_set_sink_input_volume(d.client.Context(), pa_stream_get_index(d.stream),
+                                                                 &volume, Impl::OnContextSuccess, &d));
 }
 
 bool BareClient::Cork(bool corked)
 {
     Impl& d = *impl_;
-    pa_threaded_mainloop_lock(d.loop);
+    const PulseClient::Lock lock(d.client);
     d.Prepare();
-    const bool done = d.stream && d.Answer(pa_stream_cork(d.stream, corked ? 1 : 0, Impl::OnStreamSuccess, &d));
-    pa_threaded_mainloop_unlock(d.loop);
-    return done;
+    return d.stream && d.Answer(pa_stream_cork(d.stream, corked ? 1 : 0, Impl::OnStreamSuccess, &d));
 }
 
 void BareClient::Close()
 {
     Impl& d = *impl_;
-    pa_threaded_mainloop_lock(d.loop);
+    const PulseClient::Lock lock(d.client);
     d.CloseStream();
-    pa_threaded_mainloop_unlock(d.loop);
 }
 
 }  // namespace bench

@@ -35,9 +35,11 @@ struct StreamSetup {
 
 class BareClient {
 public:
-    // `name` is the application name the server sees (and PipeWire's session
-    // manager remembers volumes by).
-    explicit BareClient(const std::string& name = "kormel-bench-bare-client");
+    // Its streams ask for `targetLatencyUsec` of buffer: the layer's
+    // (waveOutGetRequestedLatency), so that the two are held against each
+    // other at the same latency. `name` is the application name the server
+    // sees (and PipeWire's session manager remembers volumes by).
+    explicit BareClient(uint32_t targetLatencyUsec, const std::string& name = "kormel-bench-bare-client");
     ~BareClient();
     BareClient(const BareClient&) = delete;
     BareClient& operator=(const BareClient&) = delete;

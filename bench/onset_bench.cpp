@@ -252,8 +252,8 @@ private:
     SinkRecorder& monitor_;
     TimedForm& form_;
     TickTimingApplication& application_;
-    bench::BareClient bare_;
-    bench::BareClient kept_{"kormel-bench-kept-stream"};
+    bench::BareClient bare_{waveOutGetRequestedLatency()};
+    bench::BareClient kept_{waveOutGetRequestedLatency(), "kormel-bench-kept-stream"};
     Server server_ = ServerOfTheRun();
     uint32_t requested_ = 0;
     uint32_t granted_ = 0;

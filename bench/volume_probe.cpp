@@ -34,6 +34,8 @@
 #include "bench_table.h"
 #include "sink_recorder.h"
 
+#include "wave_out_probes.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -166,7 +168,7 @@ void PrintRemembered(const std::string& name)
 bool RunCase(const Case& c, const Options& options, SinkRecorder& monitor)
 {
     const std::string name = std::string("kormel-volume-probe-") + c.name;
-    BareClient client(name);
+    BareClient client(waveOutGetRequestedLatency(), name);
     if (!client.Failed().empty())
         return false;
     std::printf("%s\n", c.name);
@@ -229,9 +231,10 @@ void PrintSteps(const char* what, const char* step, const std::vector<double>& v
 bool RunTiming(const Options& options, SinkRecorder& monitor)
 {
     const std::vector<int16_t> beep = Beep();
-    BareClient fresh("kormel-volume-probe-timing");
-    BareClient corked("kormel-volume-probe-timing-corked");
-    BareClient running("kormel-volume-probe-timing-running");
+    const uint32_t latency = waveOutGetRequestedLatency();
+    BareClient fresh(latency, "kormel-volume-probe-timing");
+    BareClient corked(latency, "kormel-volume-probe-timing-corked");
+    BareClient running(latency, "kormel-volume-probe-timing-running");
     if (!fresh.Failed().empty() || !corked.Open(options.sink, Setup(std::nullopt, false, true)))
         return false;
     Steps newStream, newWithLevels, keptCorked, keptRunning;

@@ -10,6 +10,11 @@
 // microseconds. A warning is heard at most this late after its write.
 MMRESULT waveOutGetStreamLatency(HWAVEOUT device, uint32_t* requestedUsec, uint32_t* grantedUsec);
 
+// The stream latency that every device asks for, in microseconds, with no
+// device open and no server asked: what a peer that the layer is measured
+// against asks for too.
+uint32_t waveOutGetRequestedLatency();
+
 // The levels last set for device `deviceId`, in the form waveOutSetVolume
 // takes; 0xFFFFFFFF (both full) for a device never set.
 MMRESULT waveOutGetVolume(uint32_t deviceId, uint32_t* volume);

@@ -344,7 +344,7 @@ MMRESULT WaveOut::StreamLatency(HWAVEOUT handle, uint32_t* requestedUsec, uint32
     if (!requestedUsec || !grantedUsec)
         return MMSYSERR_INVALPARAM;
     return WithDevice(handle, [&](PulseDevice& device) {
-        *requestedUsec = static_cast<uint32_t>(kTargetLatency);
+        *requestedUsec = waveOutGetRequestedLatency();
         *grantedUsec = static_cast<uint32_t>(device.GrantedLatency());
         return MMSYSERR_NOERROR;
     });
@@ -441,6 +441,11 @@ MMRESULT waveOutClose(HWAVEOUT device)
 MMRESULT waveOutGetStreamLatency(HWAVEOUT device, uint32_t* requestedUsec, uint32_t* grantedUsec)
 {
     return WaveOut::Instance().StreamLatency(device, requestedUsec, grantedUsec);
+}
+
+uint32_t waveOutGetRequestedLatency()
+{
+    return static_cast<uint32_t>(kTargetLatency);
 }
 
 MMRESULT waveOutSetVolume(uint32_t deviceId, uint32_t volume)

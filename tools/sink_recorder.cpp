@@ -1,5 +1,7 @@
 #include "sink_recorder.h"
 
+#include "pulse_client.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -26,75 +28,10 @@ constexpr int64_t kSilenceFrames = SinkRecorder::kRate / 100;
 constexpr std::chrono::seconds kConnectTimeout{5};
 constexpr pa_sample_spec kSpec{PA_SAMPLE_S16LE, SinkRecorder::kRate, 2};
 
-// A threaded main loop and a context on it, connected to the server. Its
-// owner holds the loop's lock between Open and Unlock.
-class Connection {
-public:
-    Connection() = default;
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    ~Connection()
-    {
-        if (!loop_)
-            return;
-        pa_threaded_mainloop_stop(loop_);
-        if (context_) {
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
-        pa_threaded_mainloop_free(loop_);
-    }
-
-    // Empty once connected, with the loop locked; otherwise why not, with
-    // the loop unlocked.
-    std::string Open(const char* clientName)
-    {
-        loop_ = pa_threaded_mainloop_new();
-        if (!loop_ || pa_threaded_mainloop_start(loop_) < 0)
-            return "no main loop";
-        pa_threaded_mainloop_lock(loop_);
-        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName);
-        if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            Unlock();
-            return "no sound server";
-        }
-        if (!WaitFor([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) {
-            Unlock();
-            return "the sound server did not answer";
-        }
-        return {};
-    }
-
-    // With the loop locked: polls `ready` until it holds or the time for
-    // connecting is up. Polled: it runs once per recorder, and only the
-    // callbacks that time the sound need to be prompt.
-    template <typename Ready>
-    bool WaitFor(Ready ready)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
-        while (!ready() && std::chrono::steady_clock::now() < deadline) {
-            pa_threaded_mainloop_unlock(loop_);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            pa_threaded_mainloop_lock(loop_);
-        }
-        return ready();
-    }
-
-    void Unlock() { pa_threaded_mainloop_unlock(loop_); }
-    pa_threaded_mainloop* Loop() const { return loop_; }
-    pa_context* Context() const { return context_; }
-    std::string Error() const { return pa_strerror(pa_context_errno(context_)); }
-
-private:
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-};
-
 }  // namespace
 
 struct SinkRecorder::Impl {
-    Connection connection;  // declared first: stopped last, after the stream
+    PulseClient client;  // declared first: stopped last, after the stream
     pa_stream* stream = nullptr;
     std::string monitor;
     double fragmentMs = 0;
@@ -132,7 +69,7 @@ SinkRecorder::Impl::~Impl()
 {
     if (!stream)
         return;
-    pa_threaded_mainloop_stop(connection.Loop());
+    const PulseClient::Lock lock(client);
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_read_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
@@ -141,17 +78,16 @@ SinkRecorder::Impl::~Impl()
 
 std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::microseconds fragment)
 {
-    if (std::string why = connection.Open("kormel-sink-recorder"); !why.empty())
+    if (std::string why = client.Connect("kormel-sink-recorder", kConnectTimeout); !why.empty())
         return why;
+    const PulseClient::Lock lock(client);
     monitor = sink + ".monitor";
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, "node.dont-reconnect", "true");
-    stream = pa_stream_new_with_proplist(connection.Context(), "kormel-sink-recorder", &kSpec, nullptr, properties);
+    stream = pa_stream_new_with_proplist(client.Context(), "kormel-sink-recorder", &kSpec, nullptr, properties);
     pa_proplist_free(properties);
-    if (!stream) {
-        connection.Unlock();
-        return "cannot record " + monitor + ": " + connection.Error();
-    }
+    if (!stream)
+        return "cannot record " + monitor + ": " + client.Error();
     pa_stream_set_state_callback(
         stream, [](pa_stream* s, void* self) { static_cast<Impl*>(self)->OnState(s); }, this);
     pa_stream_set_read_callback(
@@ -163,15 +99,11 @@ std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::micr
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
                                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream, monitor.c_str(), &attributes, flags) < 0 ||
-        !connection.WaitFor([&] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }) ||
-        pa_stream_get_state(stream) != PA_STREAM_READY) {
-        const std::string why = "cannot record " + monitor + ": " + connection.Error();
-        connection.Unlock();
-        return why;
-    }
+        !client.Wait([&] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, kConnectTimeout) ||
+        pa_stream_get_state(stream) != PA_STREAM_READY)
+        return "cannot record " + monitor + ": " + client.Error();
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream))
         fragmentMs = static_cast<double>(pa_bytes_to_usec(granted->fragsize, &kSpec)) / 1000;
-    connection.Unlock();
     return {};
 }
 
@@ -179,13 +111,14 @@ std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::micr
 // server or the sink.
 void SinkRecorder::Impl::OnState(pa_stream* s)
 {
+    client.Signal();
     const pa_stream_state_t state = pa_stream_get_state(s);
     if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED)
         return;
     {
         std::lock_guard lock(mutex);
         if (error.empty())
-            error = "the recording of " + monitor + " ended: " + connection.Error();
+            error = "the recording of " + monitor + " ended: " + client.Error();
     }
     changed.notify_all();
 }
@@ -376,30 +309,31 @@ bool SinkRecorder::SilentSince(int64_t sinceNs) const
 
 std::string ListSinks(std::vector<SinkEntry>& sinks)
 {
-    Connection connection;
-    if (std::string why = connection.Open("kormel-sink-recorder"); !why.empty())
+    PulseClient client;
+    if (std::string why = client.Connect("kormel-sink-recorder", kConnectTimeout); !why.empty())
         return why;
     struct Listing {
+        PulseClient* client;
         std::vector<SinkEntry>* sinks;
         bool done = false;
-    } listing{&sinks};
+    } listing{&client, &sinks};
+    const PulseClient::Lock lock(client);
     pa_operation* operation = pa_context_get_sink_info_list(
-        connection.Context(),
+        client.Context(),
         [](pa_context*, const pa_sink_info* info, int eol, void* user) {
             auto* l = static_cast<Listing*>(user);
             if (eol)
                 l->done = true;
             else if (info)
                 l->sinks->push_back({info->index, info->name});
+            l->client->Signal();
         },
         &listing);
-    const bool listed = operation && connection.WaitFor([&] { return listing.done; });
+    const bool listed = operation && client.Wait([&] { return listing.done; }, kConnectTimeout);
     if (operation) {
         // A late answer must not land in `listing` once this returns.
         pa_operation_cancel(operation);
         pa_operation_unref(operation);
     }
-    const std::string why = listed ? std::string() : "the sound server did not list its sinks";
-    connection.Unlock();
-    return why;
+    return listed ? std::string() : "the sound server did not list its sinks";
 }
