@@ -9,7 +9,7 @@ namespace bench {
 namespace {
 
 constexpr std::chrono::seconds kReplyTimeout{2};
-const pa_sample_spec kSpec{PA_SAMPLE_S16LE, 44100, 2};
+const pa_sample_spec kSampleSpec{PA_SAMPLE_S16LE, 44100, 2};
 
 pa_cvolume VolumeOf(const StereoLevels& levels)
 {
@@ -86,7 +86,7 @@ bool BareClient::Impl::OpenStream(const std::string& sinkName, const StreamSetup
     pa_proplist* properties = pa_proplist_new();
     if (setup.noRestore)
         pa_proplist_sets(properties, "state.restore-props", "false");
-    stream = pa_stream_new_with_proplist(client.Context(), "bare beep", &kSpec, nullptr, properties);
+    stream = pa_stream_new_with_proplist(client.Context(), "bare beep", &kSampleSpec, nullptr, properties);
     pa_proplist_free(properties);
     if (!stream)
         return false;
@@ -95,7 +95,7 @@ bool BareClient::Impl::OpenStream(const std::string& sinkName, const StreamSetup
         stream, [](pa_stream*, void* self) { static_cast<Impl*>(self)->client.Signal(); }, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = attributes.prebuf = attributes.minreq = attributes.fragsize = static_cast<uint32_t>(-1);
-    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatency, &kSpec));
+    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatency, &kSampleSpec));
     auto flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE;
     if (setup.corked)
         flags |= PA_STREAM_START_CORKED;

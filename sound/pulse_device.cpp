@@ -80,7 +80,8 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
     Proplist properties(Pulse().proplist_new());
     Pulse().proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "event");
     Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, kIconName);
-    stream_ = Pulse().stream_new_with_proplist(context, kStreamName, &format_.spec, &format_.map, properties.get());
+    stream_ = Pulse().stream_new_with_proplist(context, kStreamName, &format_.sampleSpec, &format_.map,
+                                               properties.get());
     if (!stream_)
         return Pulse().context_errno(context) == PA_ERR_INVALID ? WAVERR_BADFORMAT : MMSYSERR_NOMEM;
     Pulse().stream_set_state_callback(
@@ -91,7 +92,7 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
 
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.tlength = static_cast<uint32_t>(Pulse().usec_to_bytes(kTargetLatency, &format_.spec));
+    attributes.tlength = static_cast<uint32_t>(Pulse().usec_to_bytes(kTargetLatency, &format_.sampleSpec));
     attributes.prebuf = static_cast<uint32_t>(-1);
     attributes.minreq = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(-1);
@@ -109,8 +110,9 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
     if (Pulse().stream_get_state(stream_) != PA_STREAM_READY)
         return OpenFailure(settled);
     const pa_buffer_attr* granted = Pulse().stream_get_buffer_attr(stream_);
-    grantedLatency_ = granted ? Pulse().bytes_to_usec(granted->tlength, &format_.spec) : 0;
-    pieceBytes_ = std::max<size_t>(granted ? granted->tlength : 0, Pulse().usec_to_bytes(kPieceLength, &format_.spec));
+    grantedLatency_ = granted ? Pulse().bytes_to_usec(granted->tlength, &format_.sampleSpec) : 0;
+    pieceBytes_ = std::max<size_t>(granted ? granted->tlength : 0,
+                                   Pulse().usec_to_bytes(kPieceLength, &format_.sampleSpec));
     return MMSYSERR_NOERROR;
 }
 
@@ -215,7 +217,7 @@ MMRESULT PulseDevice::Write(WAVEHDR* header)
 // server's memory.
 MMRESULT PulseDevice::Feed(size_t budgetBytes)
 {
-    const size_t outputFrameBytes = Pulse().frame_size(&format_.spec);
+    const size_t outputFrameBytes = Pulse().frame_size(&format_.sampleSpec);
     const size_t sourceFrameBytes = format_.source.FrameBytes();
     size_t frames = std::min(framesLeft_, budgetBytes / outputFrameBytes);
     while (frames > 0) {

@@ -75,22 +75,23 @@ std::optional<StreamFormat> StreamFormatOf(const WAVEFORMATEX& format)
     if (format.nBlockAlign != stream.source.FrameBytes())
         return std::nullopt;
 
-    stream.spec.format = PA_SAMPLE_FLOAT32NE;
-    stream.spec.rate = format.nSamplesPerSec;
-    stream.spec.channels = static_cast<uint8_t>(stream.source.OutputChannels());
-    if (!Pulse().sample_spec_valid(&stream.spec))
+    stream.sampleSpec.format = PA_SAMPLE_FLOAT32NE;
+    stream.sampleSpec.rate = format.nSamplesPerSec;
+    stream.sampleSpec.channels = static_cast<uint8_t>(stream.source.OutputChannels());
+    if (!Pulse().sample_spec_valid(&stream.sampleSpec))
         return std::nullopt;
-    if (stream.spec.channels == 2)
+    if (stream.sampleSpec.channels == 2)
         Pulse().channel_map_init_stereo(&stream.map);
-    else if (!Pulse().channel_map_init_extend(&stream.map, stream.spec.channels, PA_CHANNEL_MAP_WAVEEX))
+    else if (!Pulse().channel_map_init_extend(&stream.map, stream.sampleSpec.channels, PA_CHANNEL_MAP_WAVEEX))
         return std::nullopt;
     return stream;
 }
 
 bool SameStream(const StreamFormat& a, const StreamFormat& b)
 {
-    return a.spec.format == b.spec.format && a.spec.rate == b.spec.rate && a.spec.channels == b.spec.channels &&
-           a.map.channels == b.map.channels && std::equal(a.map.map, a.map.map + a.map.channels, b.map.map);
+    return a.sampleSpec.format == b.sampleSpec.format && a.sampleSpec.rate == b.sampleSpec.rate &&
+           a.sampleSpec.channels == b.sampleSpec.channels && a.map.channels == b.map.channels &&
+           std::equal(a.map.map, a.map.map + a.map.channels, b.map.map);
 }
 
 ChannelGains GainsFor(uint32_t levels, const pa_channel_map& map)

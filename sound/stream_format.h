@@ -19,7 +19,7 @@
 // share a stream format whatever their coding.
 struct StreamFormat {
     SampleLayout source;  // the caller's samples
-    pa_sample_spec spec{};
+    pa_sample_spec sampleSpec{};
     pa_channel_map map{};
 };
 

@@ -26,7 +26,7 @@ namespace {
 // between two warnings, longer than any zero crossing of a tone.
 constexpr int64_t kSilenceFrames = SinkRecorder::kRate / 100;
 constexpr std::chrono::seconds kConnectTimeout{5};
-constexpr pa_sample_spec kSpec{PA_SAMPLE_S16LE, SinkRecorder::kRate, 2};
+constexpr pa_sample_spec kSampleSpec{PA_SAMPLE_S16LE, SinkRecorder::kRate, 2};
 
 }  // namespace
 
@@ -84,7 +84,7 @@ std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::micr
     monitor = sink + ".monitor";
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, "node.dont-reconnect", "true");
-    stream = pa_stream_new_with_proplist(client.Context(), "kormel-sink-recorder", &kSpec, nullptr, properties);
+    stream = pa_stream_new_with_proplist(client.Context(), "kormel-sink-recorder", &kSampleSpec, nullptr, properties);
     pa_proplist_free(properties);
     if (!stream)
         return "cannot record " + monitor + ": " + client.Error();
@@ -94,7 +94,8 @@ std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::micr
         stream, [](pa_stream* s, size_t, void* self) { static_cast<Impl*>(self)->OnRead(s); }, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment.count()), &kSpec));
+    attributes.fragsize =
+        static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment.count()), &kSampleSpec));
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
                                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_DONT_MOVE);
@@ -103,7 +104,7 @@ std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::micr
         pa_stream_get_state(stream) != PA_STREAM_READY)
         return "cannot record " + monitor + ": " + client.Error();
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream))
-        fragmentMs = static_cast<double>(pa_bytes_to_usec(granted->fragsize, &kSpec)) / 1000;
+        fragmentMs = static_cast<double>(pa_bytes_to_usec(granted->fragsize, &kSampleSpec)) / 1000;
     return {};
 }
 

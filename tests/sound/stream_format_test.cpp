@@ -55,8 +55,8 @@ TEST_P(StreamFormatTest, PlaysWhatTheServerCanAndRefusesTheRest)
         return;
     }
     ASSERT_TRUE(stream.has_value());
-    EXPECT_EQ(stream->spec.channels, c.positions.size());
-    EXPECT_EQ(stream->spec.rate, c.format.nSamplesPerSec);
+    EXPECT_EQ(stream->sampleSpec.channels, c.positions.size());
+    EXPECT_EQ(stream->sampleSpec.rate, c.format.nSamplesPerSec);
     ASSERT_EQ(stream->map.channels, c.positions.size());
     for (size_t i = 0; i < c.positions.size(); ++i)
         EXPECT_EQ(stream->map.map[i], c.positions[i]) << "channel " << i;
@@ -64,7 +64,7 @@ TEST_P(StreamFormatTest, PlaysWhatTheServerCanAndRefusesTheRest)
     // The caller's buffer is cut into frames of the sound's own size, and
     // goes out as float whatever its coding.
     EXPECT_EQ(stream->source.FrameBytes(), c.format.nBlockAlign);
-    EXPECT_EQ(stream->spec.format, PA_SAMPLE_FLOAT32NE);
+    EXPECT_EQ(stream->sampleSpec.format, PA_SAMPLE_FLOAT32NE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +111,7 @@ TEST_P(StreamLevelsTest, EachChannelGetsTheLevelOfItsSide)
     const LevelsCase& c = GetParam();
     const std::optional<StreamFormat> stream = StreamFormatOf(c.format);
     ASSERT_TRUE(stream.has_value());
-    ASSERT_EQ(stream->spec.channels, c.gains.size());
+    ASSERT_EQ(stream->sampleSpec.channels, c.gains.size());
 
     const ChannelGains gains = GainsFor(c.levels, stream->map);
 
