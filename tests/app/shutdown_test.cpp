@@ -5,6 +5,7 @@
 #include "drawing_area.h"
 #include "form1.h"
 #include "global_module.h"
+#include "play_request.h"
 #include "program.h"
 #include "wave_out.h"
 #include "sound_server.h"
@@ -144,10 +145,7 @@ TEST(Closing, CentresEveryDeviceAndStopsTheSound)
         frontBefore = DeviceLevels(0);
         rearBefore = DeviceLevels(1);
 
-        GlobalModule::LoadWave(tone);
-        GlobalModule::StartSample = 0;
-        GlobalModule::EndSample = GlobalModule::SampleCount;
-        GlobalModule::PlayWave(0);
+        soundtest::PlayFile(tone, 0);
         soundsBefore = ServerListsSounds(1) ? 1 : soundtest::UncorkedSoundsOnTheServer();
 
         driver.Window()->close();

@@ -220,6 +220,7 @@ void PrintTo(const OpenFailureCase& c, std::ostream* out)
 
 class OpenFailureTest : public ServerTest, public ::testing::WithParamInterface<OpenFailureCase> {};
 
+// PlayWave alone: a row plays with nothing ever loaded, which a request (it loads first) cannot.
 TEST_P(OpenFailureTest, ShowsOneMessageAndReleasesTheBlock)
 {
     const OpenFailureCase& c = GetParam();
@@ -272,15 +273,12 @@ protected:
 TEST_P(StepFailureTest, ReleasesTheBlockAndPlaysNothing)
 {
     const StepFailureCase& c = GetParam();
-    LoadWave(Write("tone.wav", wav::ToneFile(kMono16, FramesFor(300ms))));
-    StartSample = 0;
-    EndSample = SampleCount;
     if (c.prepare)
         waveOutFailNextPrepare(MMSYSERR_NOMEM);
     else
         waveOutFailNextWrite(MMSYSERR_ERROR);
 
-    PlayWave(0);
+    PlayFile(Write("tone.wav", wav::ToneFile(kMono16, FramesFor(300ms))), 0);
 
     EXPECT_EQ(host.messages, c.messages);
     EXPECT_EQ(SampleMemory, nullptr);

@@ -6,6 +6,7 @@
 
 #include "global_memory.h"
 #include "global_module.h"
+#include "play_request.h"
 #include "recorded_windows.h"
 #include "recording_host.h"
 #include "sound_server.h"
@@ -74,16 +75,6 @@ protected:
         ResetSoundState();
         GlobalModule::SetHost(nullptr);
         soundtest::RemoveTree(dir);
-    }
-
-    // What a playback request of the window does: stop, load, whole range, play.
-    void PlayFile(const std::string& path, int16_t device)
-    {
-        GlobalModule::StopSound();
-        GlobalModule::LoadWave(path);
-        GlobalModule::StartSample = 0;
-        GlobalModule::EndSample = GlobalModule::SampleCount;
-        GlobalModule::PlayWave(device);
     }
 
     std::string Write(const std::string& name, const wav::Bytes& bytes)
