@@ -322,34 +322,23 @@ void Form1::SetDistanceBackColor(uint32_t stored)
 
 void Form1::Form_Load()
 {
-    // 1 to 4.
     ListDevices();
-
-    // 5.
     GlobalModule::SoundLoaded = GlobalModule::kFalse;
-
-    // 6.
     AppPath = Desktop::ProgramFolder();
-
-    // 7. Bare names then resolve in the program's folder.
+    // Bare names then resolve in the program's folder.
     Desktop::MakeCurrentFolder(AppPath);
 
-    // 8 and 9.
     ListWaveFiles();
     if (Combo1->ListCount() == 0)
         return;
 
-    // 10.
+    // The first file is selected and loaded, after a stop as every load is,
+    // and its whole sound becomes the play range.
     GlobalModule::StopSound();
-
-    // 11.
     Combo1->SetListIndex(0);
-
-    // 12. A copy of the entry: the list keeps its text.
+    // A copy of the entry: the list keeps its text.
     const std::string first = Combo1->Text().toStdString();
     GlobalModule::LoadWave(first);
-
-    // 13.
     GlobalModule::StartSample = 0;
     GlobalModule::EndSample = GlobalModule::SampleCount;
 }
@@ -451,7 +440,7 @@ void Form1::Command1_Click()
 // when it is next played, and a bad one is reported then.
 void Form1::Command2_Click()
 {
-    // 1 - 6.
+    // The dialog as every click sets it up.
     LoadSpk.SetDialogTitle(QStringLiteral("Load a Wav Sound File"));
     LoadSpk.SetFilter(QStringLiteral("Microsoft Wave (*.wav)|*.wav"));
     LoadSpk.SetFilterIndex(1);
@@ -459,16 +448,16 @@ void Form1::Command2_Click()
     LoadSpk.SetFileName(QStringLiteral("*.wav"));
     LoadSpk.SetCancelError(true);
 
-    // 7. Modal; the window's other events, ticks among them, are served
+    // Modal; the window's other events, ticks among them, are served
     // meanwhile. Only this step can fail, a cancel among its failures: the
     // others store values or grow the list.
     const DialogError recorded = LoadSpk.SetAction(OpenFileDialog::kShowOpen);
 
-    // 8.
     if (recorded != DialogError::None)
         return;
 
-    // 9, 10. Duplicates are kept: the same file twice is two entries.
+    // The chosen file becomes the last entry, selected. Duplicates are kept:
+    // the same file twice is two entries.
     Combo1->AddItem(LoadSpk.FileName());
     Combo1->SetListIndex(static_cast<int16_t>(Combo1->ListCount() - 1));
 }
@@ -497,16 +486,16 @@ void Form1::PlaySound(const std::string& sWavFile)
         return;
     playSoundInProgress_ = true;
 
-    // 1. A bare name is the program's folder's; any other is used as it is.
+    // A bare name is the program's folder's; any other is used as it is.
     const std::string name = sWavFile.find('/') == std::string::npos ? AppPath + "/" + sWavFile : sWavFile;
-    // 2. The device may still read the block that the load replaces.
+    // Stop first: the device may still read the block that the load replaces.
     GlobalModule::StopSound();
-    // 3. A failed load has said why; what the state then holds is played.
+    // A failed load has said why; what the state then holds is played.
     GlobalModule::LoadWave(name);
-    // 4. The whole sound.
+    // The whole sound.
     GlobalModule::StartSample = 0;
     GlobalModule::EndSample = GlobalModule::SampleCount;
-    // 5. DeviceID holds a list position or -1, which 16 bits keep.
+    // DeviceID holds a list position or -1, which 16 bits keep.
     GlobalModule::PlayWave(static_cast<int16_t>(DeviceID));
 
     playSoundInProgress_ = false;
@@ -576,21 +565,20 @@ bool Form1::ShowObstacle(float X, float Y)
 
 bool Form1::ShowObstaclePosition(float X, float Y)
 {
-    // 1. Also sets the zone and balance, unless the centre is inside the car.
+    // Also sets the zone and balance, unless the centre is inside the car.
     const double d = GetDistance(X, Y, Zone);
 
-    // 2. An obstacle may touch the car but not overlap it.
+    // An obstacle may touch the car but not overlap it.
     if (d < 0)
         return false;
 
-    // 3. Centred on the pointer; single precision, like the position.
+    // Centred on the pointer; single precision, like the position.
     static constexpr float kHalfSize = 300.0f;
     Picture1->SetBallPosition(X - kHalfSize, Y - kHalfSize);
 
-    // 4.
     DistanceLabel->setText(Desktop::FormatNumber(d));
 
-    // 5. Rounded down after adding a half.
+    // The balance readout: rounded down after adding a half.
     const double percent = std::floor(Zone.LeftRightBalance * 100 + 0.5);
     BalanceLabel->setText(Desktop::FormatNumber(percent) + QLatin1Char('%'));
     DescribePosition();
@@ -599,6 +587,6 @@ bool Form1::ShowObstaclePosition(float X, float Y)
 
 void Form1::ShowObstacleZone()
 {
-    // 6, 7. The card for the zone, and its balance.
+    // The card for the zone, and its balance.
     ShowZoneAndBalance(*this, Zone);
 }

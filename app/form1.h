@@ -87,12 +87,13 @@ private:
     // An arrow key moves the obstacle to X, Y as one move of a drag that the
     // release of the button then ends.
     void Picture1_ArrowKey(int16_t Shift, float X, float Y);
-    // Steps 1 to 7 of ShowObstacle; false when the position is refused.
+    // The obstacle to the pointer at X, Y, with its readouts, device and
+    // balance: the two below in turn; false when the position is refused.
     bool ShowObstacle(float X, float Y);
-    // Steps 1 to 5: distance, refusal, marker, distance and balance readouts.
+    // Distance, refusal, marker, distance and balance readouts.
     bool ShowObstaclePosition(float X, float Y);
-    // Steps 6 and 7: zone readout, device, balance; also run by the warning
-    // tick for an obstacle in front or behind.
+    // Zone readout, device, balance; also run by the warning tick for an
+    // obstacle in front or behind.
     void ShowObstacleZone();
     // The readouts' texts in words, for assistive technology.
     void DescribePosition();

@@ -27,12 +27,13 @@ void ShowZoneAndBalance(WarningWindow& window, const ZoneState& zone)
 
 void WarningTick(WarningWindow& window, ZoneState& zone, int16_t& BlinkState)
 {
-    // 1, 2. The obstacle's centre, summed in single precision.
+    // The obstacle's centre, summed in single precision.
     const float X = window.BallLeft() + 300.0f;
     const float Y = window.BallTop() + 300.0f;
     const double D = GetDistance(X, Y, zone);
 
-    // 3, 4. Beside the car never sounds, however close.
+    // In range only in front or behind: beside the car never sounds, however
+    // close.
     const bool inRange = D < kWarningRange && (Y < CarOutline::kFrontCornerY || Y > CarOutline::kRearCornerY);
     if (!inRange) {
         BlinkState = 0;
@@ -42,24 +43,25 @@ void WarningTick(WarningWindow& window, ZoneState& zone, int16_t& BlinkState)
         return;
     }
 
-    // 5.1, 5.2. The card for the zone and its balance.
+    // The card for the zone and its balance.
     ShowZoneAndBalance(window, zone);
 
-    // 5.3 - 5.5. Nothing is read again after a yield: the sound goes to the
-    // DeviceID of the moment, the interval uses the distance found above.
+    // The warning sound, between two yields. Nothing is read again after a
+    // yield: the sound goes to the DeviceID of the moment, the interval uses
+    // the distance found above.
     if (!window.Yield())
         return;
     window.PlaySound(window.SoundFileText());
     if (!window.Yield())
         return;
 
-    // 5.6. Cyan first, then yellow, alternating.
+    // The obstacle blinks: cyan first, then yellow, alternating.
     if (BlinkState == 0)
         BlinkState = -1;
     BlinkState = static_cast<int16_t>(-BlinkState);
     window.SetBallFillColor(BlinkState == 1 ? WarningColors::kCyan : WarningColors::kYellow);
 
-    // 5.7, 5.8. Faster as the obstacle comes closer: 100 to 760 ms.
+    // The next tick comes faster as the obstacle comes closer: 100 to 760 ms.
     window.SetTimerInterval(static_cast<int32_t>(std::nearbyint(100 + D)));
     window.SetDistanceBackColor(window.AlarmColor());
 }

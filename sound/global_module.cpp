@@ -115,16 +115,15 @@ void SetHost(Host* host)
 
 void LoadWave(const std::string& path)
 {
-    // 1.
+    // Nothing counts as loaded until the whole load has succeeded.
     SoundLoaded = kFalse;
 
-    // 2. An empty path only drops the block.
+    // An empty path only drops the block.
     if (path.empty()) {
         ReleaseSampleBlock();
         return;
     }
 
-    // 3. Open.
     MMIOINFO info{};
     WaveFile = mmioOpenA(path.c_str(), &info, MMIO_READ);
     if (!WaveFile) {
@@ -132,19 +131,19 @@ void LoadWave(const std::string& path)
         return;
     }
 
-    // 4. The first RIFF chunk of form type WAVE.
+    // The first RIFF chunk of form type WAVE.
     RiffChunk.fccType = mmioStringToFOURCCA("WAVE", 0);
     Keep(mmioDescend(WaveFile, &RiffChunk, nullptr, MMIO_FINDRIFF));
     if (LastResult != 0)
         return CloseAndShow("Not a wave file");
 
-    // 5. Its "fmt " chunk.
+    // Its "fmt " chunk.
     SubChunk.ckid = mmioStringToFOURCCA("fmt", 0);
     Keep(mmioDescend(WaveFile, &SubChunk, &RiffChunk, MMIO_FINDCHUNK));
     if (LastResult != 0)
         return CloseAndShow("Couldn't get format chunk");
 
-    // 6. Always 18 bytes, whatever the chunk's size: after a 16-byte chunk
+    // Always 18 bytes, whatever the chunk's size: after a 16-byte chunk
     // cbSize receives the two bytes that follow it. A short read is accepted
     // and leaves the rest of the format as it was.
     WAVEFORMATEX format = WaveFormat;
@@ -158,16 +157,16 @@ void LoadWave(const std::string& path)
         return CloseAndShow("This sound has no valid frame size");
     WaveFormat = format;
 
-    // 7.
+    // Out of the "fmt " chunk, to look for the data after it.
     Keep(mmioAscend(WaveFile, &SubChunk, 0));
 
-    // 8. The first "data" chunk after the "fmt " chunk.
+    // The first "data" chunk after the "fmt " chunk.
     SubChunk.ckid = mmioStringToFOURCCA("data", 0);
     Keep(mmioDescend(WaveFile, &SubChunk, &RiffChunk, MMIO_FINDCHUNK));
     if (LastResult != 0)
         return CloseAndShow("Couldn't get data chunk");
 
-    // 9. A fresh block of the declared size, zero wherever the read below
+    // A fresh block of the declared size, zero wherever the read below
     // leaves it. The read fills a sound's block, so only what it does not
     // deliver is zeroed: the same block as a zero-filled one, without writing
     // every byte twice on every tick. A block too large for that is asked
@@ -180,23 +179,20 @@ void LoadWave(const std::string& path)
         return CloseAndShow("Not enough memory to load this sound");
     SampleData = static_cast<char*>(GlobalLock(SampleMemory));
 
-    // 10. One read; a short one leaves the rest of the block zero.
+    // One read; a short one leaves the rest of the block zero.
     LastResult = mmioRead(WaveFile, SampleData, static_cast<int32_t>(SubChunk.cksize));
     const size_t delivered = LastResult > 0 ? static_cast<size_t>(LastResult) : 0;
     if (zeroTail && delivered < SubChunk.cksize)
         std::memset(SampleData + delivered, 0, SubChunk.cksize - delivered);
 
-    // 11. Frames from the declared size, halves to even: 1003 bytes of 2-byte
+    // Frames from the declared size, halves to even: 1003 bytes of 2-byte
     // frames give 502.
     const int16_t frameBytes = static_cast<int16_t>(WaveFormat.nBlockAlign);
     const double frames = static_cast<double>(static_cast<int32_t>(SubChunk.cksize)) / frameBytes;
     SampleCount = static_cast<int32_t>(RoundHalfEven(frames));
 
-    // 12.
     Keep(mmioClose(WaveFile, 0));
     WaveFile = nullptr;
-
-    // 13.
     SoundLoaded = kTrue;
 }
 
@@ -207,7 +203,7 @@ void PlayWave(int16_t deviceIndex)
     if (!SampleMemory && !FormatIsAllZero())
         return;
 
-    // 1. Open; -1 widens to WAVE_MAPPER.
+    // Open; -1 widens to WAVE_MAPPER.
     const auto deviceId = static_cast<uint32_t>(static_cast<int32_t>(deviceIndex));
     Keep(waveOutOpen(&WaveOutHandle, deviceId, &WaveFormat, &WaveOutProc, 0, CALLBACK_FUNCTION));
     if (LastResult != 0) {
@@ -216,17 +212,16 @@ void PlayWave(int16_t deviceIndex)
         return;
     }
 
-    // 2.
     FillHeader();
 
-    // 3. A failed prepare is shown; the write below then fails without a
+    // A failed prepare is shown; the write below then fails without a
     // second message.
     Keep(waveOutPrepareHeader(WaveOutHandle, &WaveHeader, sizeof WaveHeader));
     const bool prepared = LastResult == 0;
     if (!prepared)
         ShowDeviceError(static_cast<MMRESULT>(LastResult));
 
-    // 4. SoundPlaying goes up before the write, so that the done report of a
+    // SoundPlaying goes up before the write, so that the done report of a
     // very short sound cannot come before it.
     SoundPlaying = kTrue;
     Keep(waveOutWrite(WaveOutHandle, &WaveHeader, sizeof WaveHeader));
@@ -239,7 +234,7 @@ void PlayWave(int16_t deviceIndex)
         return;
     }
 
-    // 5.
+    // A sound that plays switches the warning timer on again.
     if (g_host)
         g_host->SetTimer1Enabled(true);
 }
@@ -265,7 +260,7 @@ void SetBalance(const int16_t& percent)
     // Callers pass 0 to 100; anything else is held to that range.
     const int16_t p = std::clamp<int16_t>(percent, 0, 100);
 
-    // 1, 2. The side of the obstacle stays full; the other falls off linearly.
+    // The side of the obstacle stays full; the other falls off linearly.
     double left = 65535;
     double right = 65535;
     if (p <= 50)
@@ -273,7 +268,7 @@ void SetBalance(const int16_t& percent)
     else
         left = 65535 - static_cast<int16_t>(p - 50) * 65535.0 / 50;
 
-    // 3, 4. The signed 16-bit form of each level. The second correction adds
+    // The signed 16-bit form of each level. The second correction adds
     // 65535, so p = 25 and p = 75 give 0x7FFE rather than 0x8000.
     for (double* level : {&left, &right}) {
         if (*level > 32767)
@@ -282,12 +277,12 @@ void SetBalance(const int16_t& percent)
             *level += 65535;
     }
 
-    // 5, 6. Halves to even; left in the low half, right in the high half.
+    // Halves to even; left in the low half, right in the high half.
     const auto l = static_cast<int16_t>(RoundHalfEven(left));
     const auto r = static_cast<int16_t>(RoundHalfEven(right));
     const uint32_t volume = uint32_t{static_cast<uint16_t>(l)} | uint32_t{static_cast<uint16_t>(r)} << 16;
 
-    // 7. The result is not looked at.
+    // The result is not looked at.
     waveOutSetVolume(static_cast<uint32_t>(device), volume);
 }
 
