@@ -114,22 +114,6 @@ std::vector<int16_t> ReadFrames(const std::string& path)
     return samples;
 }
 
-// Frames from the first to the last non-silent one: what the monitor hears
-// of the sound when it is played whole.
-int64_t SoundingFrames(const std::vector<int16_t>& samples)
-{
-    int64_t first = -1;
-    int64_t last = -1;
-    for (size_t frame = 0; frame < samples.size() / 2; ++frame) {
-        if (samples[2 * frame] != 0 || samples[2 * frame + 1] != 0) {
-            if (first < 0)
-                first = static_cast<int64_t>(frame);
-            last = static_cast<int64_t>(frame);
-        }
-    }
-    return first < 0 ? 0 : last - first + 1;
-}
-
 // Starts a program and returns its process id, or -1.
 pid_t Spawn(const std::vector<std::string>& command)
 {
@@ -316,6 +300,7 @@ std::optional<Bench::Trial> Bench::Once(const char* what, const Start& start)
 bool Bench::Complete(const HeardSound& sound) const
 {
     constexpr int64_t kFrameSlack = 2;
+    // Stricter than the beep analyser's gap of 1 ms: a whole sound has no run of zeros beyond a zero crossing.
     constexpr int64_t kLongestZeroRun = 10;  // frames; a tone's zero crossing is one or two
     const auto startLoss = static_cast<int64_t>(2 * monitor_.FragmentMs() * SinkRecorder::kRate / 1000);
     return sound.frames <= expectedFrames_ + kFrameSlack && sound.frames >= expectedFrames_ - startLoss &&

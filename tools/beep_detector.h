@@ -30,11 +30,12 @@
 #include <vector>
 
 #include "recording_reader.h"
+#include "silence.h"
 
 struct DetectorSettings {
-    double threshold = 0.001;  // full scale = 1; 0.001 is -60 dBFS
-    double minSilenceMs = 20;  // below the gap of 50 ms between beeps at the fastest warning
-    double minGapMs = 1;       // well above a zero crossing of a tone in the hearing range
+    double threshold = 0.001;  // a sample's magnitude, full scale = 1; 0.001 is -60 dBFS
+    double minSilenceMs = kQuietBetweenSoundsMs;
+    double minGapMs = 1;  // well above a zero crossing of a tone in the hearing range
 };
 
 struct Beep {

@@ -1,6 +1,7 @@
 #include "sink_recorder.h"
 
 #include "pulse_client.h"
+#include "silence.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -22,9 +23,11 @@ int64_t MonotonicNs()
 namespace {
 
 // A sound ends after this much silence, and only a non-silent frame after
-// at least this much silence is an onset: 10 ms, shorter than the quiet
-// between two warnings, longer than any zero crossing of a tone.
-constexpr int64_t kSilenceFrames = SinkRecorder::kRate / 100;
+// at least this much silence is an onset.
+constexpr auto kSilenceFrames = static_cast<int64_t>(kQuietBetweenSoundsMs * SinkRecorder::kRate / 1000);
+// A sound's first 10 ms, whose levels are reported apart: a level that
+// reaches the sound late shows there.
+constexpr int64_t kFirstFrames = SinkRecorder::kRate / 100;
 constexpr std::chrono::seconds kConnectTimeout{5};
 constexpr pa_sample_spec kSampleSpec{PA_SAMPLE_S16LE, SinkRecorder::kRate, 2};
 
@@ -49,7 +52,7 @@ struct SinkRecorder::Impl {
     int64_t onsetFrame = 0;
     HeardSound current;
     // Sums of squares of the current sound, in full-scale units: the whole
-    // of it, and its first kSilenceFrames frames.
+    // of it, and its first kFirstFrames frames.
     double sumLeft = 0, sumRight = 0, firstLeft = 0, firstRight = 0;
     int64_t lastLoudArrivalNs = 0;
     std::vector<HeardSound> heard;
@@ -155,7 +158,7 @@ void SinkRecorder::Impl::OnRead(pa_stream* s)
 void SinkRecorder::Impl::Take(const int16_t* frames, int64_t count, int64_t arrivalNs)
 {
     for (int64_t i = 0; i < count; ++i) {
-        if (frames[2 * i] == 0 && frames[2 * i + 1] == 0) {
+        if (IsDigitalSilence(frames[2 * i], frames[2 * i + 1])) {
             Silence(1);
             continue;
         }
@@ -194,7 +197,7 @@ void SinkRecorder::Impl::Sum(const int16_t* pair)
     const double right = pair[1] / 32768.0;
     sumLeft += left * left;
     sumRight += right * right;
-    if (frame - onsetFrame < kSilenceFrames) {
+    if (frame - onsetFrame < kFirstFrames) {
         firstLeft += left * left;
         firstRight += right * right;
     }
@@ -204,7 +207,7 @@ void SinkRecorder::Impl::Sum(const int16_t* pair)
 void SinkRecorder::Impl::Close()
 {
     const auto all = static_cast<double>(current.frames);
-    const auto first = static_cast<double>(std::min(current.frames, kSilenceFrames));
+    const auto first = static_cast<double>(std::min(current.frames, kFirstFrames));
     current.rmsLeft = std::sqrt(sumLeft / all);
     current.rmsRight = std::sqrt(sumRight / all);
     current.firstRmsLeft = std::sqrt(firstLeft / first);
@@ -306,6 +309,20 @@ bool SinkRecorder::SilentSince(int64_t sinceNs) const
 {
     std::lock_guard lock(impl_->mutex);
     return impl_->lastLoudArrivalNs < sinceNs && !impl_->sounding;
+}
+
+int64_t SoundingFrames(const std::vector<int16_t>& samples)
+{
+    int64_t first = -1;
+    int64_t last = -1;
+    for (size_t frame = 0; frame < samples.size() / 2; ++frame) {
+        if (!IsDigitalSilence(samples[2 * frame], samples[2 * frame + 1])) {
+            if (first < 0)
+                first = static_cast<int64_t>(frame);
+            last = static_cast<int64_t>(frame);
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
 }
 
 std::string ListSinks(std::vector<SinkEntry>& sinks)

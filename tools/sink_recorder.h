@@ -32,7 +32,7 @@
 int64_t MonotonicNs();
 
 // One sound heard on the monitor, from its first non-silent frame up to the
-// first silence of 10 ms after it.
+// first silence of kQuietBetweenSoundsMs (silence.h) after it.
 struct HeardSound {
     int64_t onsetNs = 0;           // when its first non-silent frame reached the monitor
     int64_t frames = 0;            // from the first to the last non-silent frame
@@ -95,6 +95,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Frames from the first to the last non-silent one of interleaved stereo
+// `samples`: what the recorder hears of them when they are played whole
+// (HeardSound::frames).
+int64_t SoundingFrames(const std::vector<int16_t>& samples);
 
 // The sinks of the sound server, by index and name, in the server's order.
 struct SinkEntry {

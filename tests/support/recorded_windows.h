@@ -26,8 +26,12 @@ struct Window {
 
 std::vector<Window> Windows(const std::vector<int16_t>& samples, size_t fromFrame = 0);
 
-// A window counts as sounding above this RMS and as silent below the other;
-// the null sinks give exact digital silence.
+// What a window's RMS says, in sample units. Sounding: a test's tone is
+// heard in it (-30 dBFS and up). Silent: nothing was played in it (-61 dBFS
+// and down; the null sinks give exact digital silence). These judge tones
+// window by window; a sound's onset is timed by the recorder (silence.h), and
+// a recording's beeps are found by the beep analyser (beep_detector.h), each
+// to the frame.
 inline constexpr double kSounding = 1000;
 inline constexpr double kSilent = 30;
 
