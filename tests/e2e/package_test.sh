@@ -68,7 +68,7 @@ installed=yes
 }
 
 # --- What the desktop menu finds: a valid entry, its command, its icon. ---
-entry=/usr/share/applications/kormel-obstacle.desktop
+entry=/usr/share/applications/org.example.kormel_obstacle.desktop
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 command=$(sed -n 's/^Exec=//p' "$entry")
@@ -89,6 +89,11 @@ session_record_start "$work/recording"
 cd /
 session_start_program "$command"
 cd - > /dev/null
+# X11 desktops find the window's entry and icon by its class.
+window_class=$(xprop -id "$WINDOW_ID" WM_CLASS)
+echo "$window_class"
+grep -qF "\"$(sed -n 's/^StartupWMClass=//p' "$entry")\"" <<< "${window_class#*=}" ||
+  fail "the entry's StartupWMClass is not the window's class ($window_class)"
 
 # Records device 0 for a few seconds with the obstacle in front; the beeps'
 # lengths tell the two warning sounds apart (50 and 70 ms).
