@@ -1,9 +1,15 @@
 #include "combo_box.h"
 
+#include "accessible_combo_box.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QLineEdit>
 
 ComboBox::ComboBox(Kind kind, QWidget* parent) : QComboBox(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(AccessibleComboBox), true);
+    Q_UNUSED(accessible);
     if (kind == Kind::Editable) {
         // Giving the list its edit field makes it editable, as setEditable()
         // does, without making the drop-down part before it is first shown.
@@ -50,4 +56,12 @@ void ComboBox::SetListIndex(int16_t index)
 QString ComboBox::Text() const
 {
     return currentIndex() >= 0 ? itemText(currentIndex()) : QString();
+}
+
+void ComboBox::showPopup()
+{
+    // The drop-down is made when it is first needed; a screen reader names
+    // it after the list when it opens.
+    view()->setAccessibleName(accessibleName());
+    QComboBox::showPopup();
 }

@@ -30,6 +30,8 @@ public:
     // The selected entry's text; empty when none is selected.
     QString Text() const;
 
+    void showPopup() override;
+
 private:
     bool typed_ = false;
 };

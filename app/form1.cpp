@@ -10,6 +10,7 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <cmath>
@@ -78,16 +79,18 @@ ComboBox* MakeCombo(QWidget* parent, const char* name, ComboBox::Kind kind)
     return combo;
 }
 
-// For assistive technology a list is labelled by its caption, which a
-// screen reader reads with it; the caption's words are also the name that
-// Qt gives the list while it shows no text.
-void LabelWith(QWidget* list, QLabel* caption)
+// For assistive technology a list is labelled by its caption and named
+// with the caption's words, as is an editable list's edit field, where a
+// screen reader finds the entry it shows.
+void LabelWith(ComboBox* list, QLabel* caption)
 {
     caption->setBuddy(list);
     QString name = caption->text();
     while (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char(' ')))
         name.chop(1);
     list->setAccessibleName(name);
+    if (QLineEdit* edit = list->lineEdit())
+        edit->setAccessibleName(name);
 }
 
 // The desktop's font at another size.

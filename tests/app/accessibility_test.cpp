@@ -1,9 +1,12 @@
 // What assistive technology learns of the window through Qt's accessibility
-// interface: the names of the drawing area, the lists and the buttons, and
+// interface: the names of every control it can reach, the lists' values, and
 // the obstacle's position in words, announced as it changes.
+#include "combo_box.h"
 #include "form1.h"
 #include "window_driver.h"
 
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QAccessible>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,9 +50,7 @@ TEST_F(AccessibilityTest, DrawingAreaAndButtonsAreNamedByTheirCaptions)
         EXPECT_EQ(Text(driver.Find<QWidget>(control), QAccessible::Name), name) << control;
 }
 
-// On Linux Qt names a list by the text it shows, and a screen reader reads
-// the caption that labels it with it; an empty list takes its caption's
-// words as its name.
+// A list is labelled by its caption, which a screen reader reads with it.
 TEST_F(AccessibilityTest, ListsAreLabelledByTheirCaptions)
 {
     const std::pair<const char*, const char*> captions[] = {
@@ -65,6 +67,113 @@ TEST_F(AccessibilityTest, ListsAreLabelledByTheirCaptions)
     auto* empty = driver.Find<QComboBox>("Combo1");
     empty->clear();
     EXPECT_EQ(Text(empty, QAccessible::Name), "Sound file");
+}
+
+// The text a control offers to a screen reader, which reads a list's entry
+// from it.
+std::string ShownText(QObject* object)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr;
+    return text ? text->text(0, text->characterCount()).toStdString() : "<no text>";
+}
+
+// A screen reader says what a list is for, then what it shows: "Sound
+// file, chirp.wav". The entry is picked with the arrow key, as a user picks
+// it; its drop-down is named as the list is.
+struct ListRow {
+    const char* list;
+    const char* name;
+    const char* picked;  // the value once the next entry is picked
+};
+
+TEST_F(AccessibilityTest, ListsAreNamedByTheirCaptionsAndValuedByTheEntryTheyShow)
+{
+    // The window lists the WAV files of its folder so at start; the tests'
+    // folder holds none.
+    auto* files = driver.Find<ComboBox>("Combo1");
+    files->AddItem(QStringLiteral("beep.wav"));
+    files->AddItem(QStringLiteral("chirp.wav"));
+    files->SetListIndex(0);
+    ASSERT_GE(driver.Find<ComboBox>("Combo3")->ListCount(), 2) << "the private sound server's two devices";
+
+    const ListRow rows[] = {{"Combo1", "Sound file", "chirp.wav"},
+                            {"Combo3", "Front Sound Card", " 1 - Rear speakers"},
+                            {"Combo4", "Rear Sound Card", " 1 - Rear speakers"}};
+    for (const ListRow& row : rows) {
+        auto* list = driver.Find<ComboBox>(row.list);
+        list->setFocus();
+        driver.Key(Qt::Key_Down);
+        EXPECT_EQ(list->Text().toStdString(), row.picked) << row.list;
+        EXPECT_EQ(Text(list, QAccessible::Name), row.name) << row.list;
+        EXPECT_EQ(Text(list, QAccessible::Value), row.picked) << row.list;
+        // A pick-only list offers its entry as text; an editable one has it in
+        // its edit field, named as the list is.
+        QWidget* shownIn = list->lineEdit() ? static_cast<QWidget*>(list->lineEdit()) : list;
+        EXPECT_EQ(Text(shownIn, QAccessible::Name), row.name) << row.list;
+        EXPECT_EQ(ShownText(shownIn), row.picked) << row.list;
+
+        driver.Key(Qt::Key_F4);  // opens the drop-down
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->view()->isVisible(); }, 5000)) << row.list;
+        EXPECT_EQ(Text(list->view(), QAccessible::Name), row.name) << row.list << "'s drop-down";
+        PressKey(list->view(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->view()->isVisible(); }, 5000)) << row.list;
+    }
+}
+
+// Every control a user can reach, as assistive technology finds it in the
+// window: its role and a name that says what it is for. The readouts are
+// named by the values they show, here for an obstacle pressed in front of
+// the car; the hidden device list and "Test Sound" button are not there.
+struct ShownRow {
+    const char* control;
+    QAccessible::Role role;
+    const char* name;
+};
+
+void Collect(QAccessibleInterface* node, std::vector<std::tuple<std::string, QAccessible::Role, std::string>>& shown)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QObject* object = child->object();
+        shown.emplace_back(object ? object->objectName().toStdString() : std::string(), child->role(),
+                           child->text(QAccessible::Name).toStdString());
+        Collect(child, shown);
+    }
+}
+
+TEST_F(AccessibilityTest, EveryShownControlSaysWhatItIsFor)
+{
+    driver.Press(driver.AtPicture(2250, 780));
+    const ShownRow expected[] = {
+        {"Label2", QAccessible::StaticText, "Sound file:"},
+        {"Label1", QAccessible::StaticText, "Distance from obstacle :"},
+        {"DistanceLabel", QAccessible::StaticText, "300"},
+        {"Label3", QAccessible::StaticText, "mm"},
+        {"Label8", QAccessible::StaticText, "Left - Right balance :"},
+        {"BalanceLabel", QAccessible::StaticText, "49%"},
+        {"Label7", QAccessible::StaticText, "Front - Rear flag :"},
+        {"PanLabel", QAccessible::StaticText, "Front"},
+        {"Combo1", QAccessible::ComboBox, "Sound file"},
+        {"Command2", QAccessible::Button, "Browse..."},
+        {"Picture1", QAccessible::Canvas, "Obstacle position"},
+        {"Command1", QAccessible::Button, "Exit"},
+        {"Frame1", QAccessible::Grouping, "Sound Card Settings"},
+        {"Label10", QAccessible::StaticText, "Front Sound Card"},
+        {"Label11", QAccessible::StaticText, "Rear Sound Card"},
+        {"Combo3", QAccessible::ComboBox, "Front Sound Card"},
+        {"", QAccessible::EditableText, "Front Sound Card"},
+        {"Combo4", QAccessible::ComboBox, "Rear Sound Card"},
+        {"", QAccessible::EditableText, "Rear Sound Card"},
+    };
+    std::vector<std::tuple<std::string, QAccessible::Role, std::string>> want;
+    for (const ShownRow& row : expected)
+        want.emplace_back(row.control, row.role, row.name);
+    std::vector<std::tuple<std::string, QAccessible::Role, std::string>> shown;
+    Collect(QAccessible::queryAccessibleInterface(&form), shown);
+    EXPECT_EQ(shown, want);
 }
 
 // The pointer on whole pixels: a press in front of the car, a move ahead,
