@@ -18,14 +18,14 @@ constexpr const char* kUsage =
     "front of or behind the car the warning sound repeats, faster as it comes\n"
     "closer, on the sound card chosen for the front or the rear. The sound\n"
     "files are the WAV files in the program's folder, and any added with\n"
-    "\"Browse...\".\n"
+    "\"Browse...\". It needs a desktop session (X11 or Wayland) and plays through\n"
+    "PulseAudio or PipeWire's pipewire-pulse.\n"
     "\n"
+    "Options:\n"
     "  --help      show this help and exit\n"
     "  --version   show the program's name and version and exit\n"
     "\n"
-    "Qt's own options (-platform, -style, ...) are passed to Qt. It needs a\n"
-    "desktop session (X11 or Wayland) and plays through PulseAudio or\n"
-    "PipeWire's pipewire-pulse.\n";
+    "Qt's own options (-platform, -style, ...) are passed to Qt.\n";
 
 // Qt's options that the program passes on, and whether a value follows.
 struct QtOption {

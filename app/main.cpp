@@ -20,8 +20,9 @@ int main(int argc, char** argv)
 
     Desktop::PrepareApplication();
     QApplication application(argc, argv);
-    // Desktops match the window to its menu entry and icon by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("kormel-obstacle"));
+    // Desktops match the window to its menu entry and icon by this name, the
+    // desktop entry's file name without ".desktop" (on Wayland, the app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORMEL_APP_ID));
     Form1 form;
     return RunProgram(form);
 }

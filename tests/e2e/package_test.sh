@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it: made by CPack from the build,
-# installed with apt-get, found by the desktop menu, started by its launcher
+# The Debian package as a user and a distribution meet it: made by CPack from
+# the build, accepted by lintian with no error or warning, installed with
+# apt-get, its copyright, changelog and manual page where Debian keeps them,
+# found by a software centre and by the desktop menu, started by its launcher
 # on a virtual display, playing both warning sounds that it lists from its
 # own folder in a stream that mixers show with the program's name and icon;
-# removed again at the end.
+# removed again at the end. The checkout it was built from is licensed file
+# by file (reuse lint).
 #
 #   package_test.sh SOURCE BUILD
 #
@@ -60,6 +63,25 @@ echo "Depends: $depends"
 for package in libqt6widgets6 libpulse0 qt6-qpa-plugins; do
   grep -qw "$package" <<< "$depends" || fail "the package does not depend on $package"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+for package in pulseaudio pipewire-pulse qt6-wayland; do
+  grep -qw "$package" <<< "$recommends" || fail "the package does not recommend $package"
+done
+
+# Debian's own checker: no error, no warning; informational tags are shown.
+lintian --fail-on error,warning --display-info "$deb" > "$work/lintian.log" 2>&1 || {
+  cat "$work/lintian.log" >&2
+  fail "lintian reports errors or warnings"
+}
+echo "lintian:"
+cat "$work/lintian.log"
+
+# Every file of the checkout under a licence, with the licence's text.
+(cd "$source_dir" && reuse lint) > "$work/reuse.log" 2>&1 || {
+  cat "$work/reuse.log" >&2
+  fail "reuse lint finds files without copyright or licence"
+}
 
 installed=yes
 "${apt[@]}" install "$deb" > "$work/install.log" 2>&1 || {
@@ -67,8 +89,54 @@ installed=yes
   fail "apt-get install failed"
 }
 
+# --- Where Debian keeps a package's documents, one version throughout. ---
+version=$(/usr/bin/kormel-obstacle --version) || fail "kormel-obstacle --version failed"
+version=${version#kormel-obstacle }
+echo "version: $version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+documents=/usr/share/doc/kormel-obstacle
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$documents/copyright" &&
+  grep -qx 'License: MIT' "$documents/copyright" ||
+  fail "$documents/copyright is not a machine-readable copyright file naming MIT"
+zcat "$documents/changelog.gz" > "$work/changelog" || fail "no $documents/changelog.gz"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+  fail "the changelog's last entry is not version $version"
+
+# --- The manual page: rendered, every section, every option of --help. ---
+page=/usr/share/man/man1/kormel-obstacle.1.gz
+[ -f "$page" ] || fail "no manual page at $page"
+# In plain ASCII, so that options read as typed; groff's warnings on.
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E ascii -l "$page" > "$work/manual.txt" 2> "$work/manual.err" ||
+  fail "man -l cannot render $page: $(cat "$work/manual.err")"
+[ ! -s "$work/manual.err" ] || fail "man -l warns: $(cat "$work/manual.err")"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES "SEE ALSO"; do
+  grep -qx "$section" "$work/manual.txt" || fail "the manual page has no section $section"
+done
+options=$(/usr/bin/kormel-obstacle --help | grep -oE '(^|[[:space:](])--?[a-z][a-z-]*' | tr -d ' (' | sort -u)
+echo "options in --help:" $options
+[ -n "$options" ] || fail "kormel-obstacle --help lists no option"
+for option in $options; do
+  grep -qwF -- "$option" "$work/manual.txt" || fail "the manual page does not mention $option"
+done
+
+# --- What a software centre finds: valid metainfo, its id, its entry. ---
+metainfo=$(dpkg -L kormel-obstacle | grep '^/usr/share/metainfo/.*\.metainfo\.xml$') ||
+  fail "no AppStream metainfo under /usr/share/metainfo"
+# A warning fails the validation as an error does.
+appstreamcli validate --no-net "$metainfo" > "$work/appstream.log" 2>&1 || {
+  cat "$work/appstream.log" >&2
+  fail "appstreamcli does not accept $metainfo"
+}
+echo "appstreamcli validate --no-net:"
+cat "$work/appstream.log"
+id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
+[ "$metainfo" = "/usr/share/metainfo/$id.metainfo.xml" ] || fail "the metainfo of $id is named $metainfo"
+grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+  fail "the metainfo does not launch $id.desktop"
+grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+
 # --- What the desktop menu finds: a valid entry, its command, its icon. ---
-entry=/usr/share/applications/kormel-obstacle.desktop
+entry=/usr/share/applications/$id.desktop
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 command=$(sed -n 's/^Exec=//p' "$entry")
@@ -89,6 +157,11 @@ session_record_start "$work/recording"
 cd /
 session_start_program "$command"
 cd - > /dev/null
+# X11 desktops find the window's entry and icon by its class.
+window_class=$(xprop -id "$WINDOW_ID" WM_CLASS)
+echo "$window_class"
+grep -qF "\"$(sed -n 's/^StartupWMClass=//p' "$entry")\"" <<< "${window_class#*=}" ||
+  fail "the entry's StartupWMClass is not the window's class ($window_class)"
 
 # Records device 0 for a few seconds with the obstacle in front; the beeps'
 # lengths tell the two warning sounds apart (50 and 70 ms).

@@ -27,7 +27,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 program="$build/app/kormel-obstacle"
 GRAB_SCREEN="$build/tools/grab-screen"
 find_image="$build/tools/find-image"
-desktop_entry="$source_dir/app/resources/kormel-obstacle.desktop"
+# The desktop entry, named by the program's desktop id.
+desktop_entries=("$source_dir"/app/resources/*.desktop)
+[ ${#desktop_entries[@]} -eq 1 ] || fail "not one desktop entry in app/resources/: ${desktop_entries[*]}"
+desktop_entry=${desktop_entries[0]}
 for tool in weston weston-screenshooter; do
   command -v "$tool" > /dev/null || fail "$tool is not installed (scripts/install-deps installs it)"
 done
