@@ -34,7 +34,7 @@
 
 struct DetectorSettings {
     double threshold = 0.001;  // a sample's magnitude, full scale = 1; 0.001 is -60 dBFS
-    double minSilenceMs = kQuietBetweenSoundsMs;
+    double minSilenceMs = kQuietBetweenBeepsMs;
     double minGapMs = 1;  // well above a zero crossing of a tone in the hearing range
 };
 

@@ -13,8 +13,12 @@ constexpr bool IsDigitalSilence(int16_t left, int16_t right)
     return left == 0 && right == 0;
 }
 
-// The quiet that separates two sounds, in milliseconds: less than the 50 ms
-// between the beeps of the fastest warning (one every 100 ms, 50 ms long),
-// more than a tone's zero crossing or a cycle that a server misses inside a
-// sound.
-inline constexpr double kQuietBetweenSoundsMs = 20;
+// The quiet that separates two beeps of a recording in the beep analyser,
+// in milliseconds: less than the 50 ms between the beeps of the fastest
+// warning (one every 100 ms, 50 ms long), more than a tone's zero crossing.
+inline constexpr double kQuietBetweenBeepsMs = 20;
+
+// The quiet that ends a sound the recorder hears, in milliseconds; also
+// longer than a zero crossing and shorter than the quiet between two beeps.
+// Kept apart from the analyser's: a hole of 10 ms in a sound cuts it short here, as tests of its length rely on.
+inline constexpr double kQuietEndingAHeardSoundMs = 10;

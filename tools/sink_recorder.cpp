@@ -24,7 +24,7 @@ namespace {
 
 // A sound ends after this much silence, and only a non-silent frame after
 // at least this much silence is an onset.
-constexpr auto kSilenceFrames = static_cast<int64_t>(kQuietBetweenSoundsMs * SinkRecorder::kRate / 1000);
+constexpr auto kSilenceFrames = static_cast<int64_t>(kQuietEndingAHeardSoundMs * SinkRecorder::kRate / 1000);
 // A sound's first 10 ms, whose levels are reported apart: a level that
 // reaches the sound late shows there.
 constexpr int64_t kFirstFrames = SinkRecorder::kRate / 100;

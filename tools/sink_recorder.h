@@ -32,7 +32,7 @@
 int64_t MonotonicNs();
 
 // One sound heard on the monitor, from its first non-silent frame up to the
-// first silence of kQuietBetweenSoundsMs (silence.h) after it.
+// first silence of kQuietEndingAHeardSoundMs (silence.h, 10 ms) after it.
 struct HeardSound {
     int64_t onsetNs = 0;           // when its first non-silent frame reached the monitor
     int64_t frames = 0;            // from the first to the last non-silent frame
