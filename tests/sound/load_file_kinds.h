@@ -4,6 +4,7 @@
 // folder or through "Browse...", with what the user is told when a request
 // plays it. The loader's tests and the window's tests run the same rows.
 
+#include "slowdown.h"
 #include "temp_files.h"
 
 #include <gtest/gtest.h>
@@ -145,11 +146,12 @@ inline const FileKind& KindNamed(const std::string& name)
                          [&](const FileKind& kind) { return kind.name == name; });
 }
 
-// A request that hangs ends the test that made it: after `seconds`, SIGALRM,
-// whose default action ends the process, unless the guard has gone.
+// A request that hangs ends the test that made it: after `seconds` (times
+// the build's slowdown), SIGALRM, whose default action ends the process,
+// unless the guard has gone.
 class HangGuard {
 public:
-    explicit HangGuard(unsigned seconds) { alarm(seconds); }
+    explicit HangGuard(unsigned seconds) { alarm(seconds * kSlowdown); }
     ~HangGuard() { alarm(0); }
     HangGuard(const HangGuard&) = delete;
     HangGuard& operator=(const HangGuard&) = delete;
