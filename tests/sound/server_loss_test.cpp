@@ -75,7 +75,7 @@ TEST_F(ServerLossTest, NoServerGivesItsMessageAndTheNextRequestPlaysOnceItIsBack
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();
     ASSERT_TRUE(WaitUntilDone());
     RecordFor(300ms);
-    EXPECT_GE(SoundingMs(Windows(front->Samples()), true), 250);
+    EXPECT_GE(PlayedMs(Windows(front->Samples()), true), 250);
     EXPECT_LT(Loudest(Windows(rear->Samples())), kSilent);
 }
 

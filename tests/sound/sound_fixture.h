@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -108,8 +109,8 @@ protected:
         ServerTest::SetUp();
         if (HasFatalFailure())
             return;
+        lateUnderflowsBefore_ = waveOutGetLateUnderflows();
         StartRecorders();
-
     }
 
     void TearDown() override
@@ -159,6 +160,38 @@ protected:
                });
     }
 
+    // Milliseconds of gaps on one channel: the windows that a gap touched
+    // and that are not sounding, which SoundingMs therefore missed.
+    static long GapMs(const std::vector<Window>& windows, bool left)
+    {
+        return 10 * std::count_if(windows.begin(), windows.end(), [left](const Window& w) {
+                   return w.gap && (left ? w.left : w.right) <= kSounding;
+               });
+    }
+
+    // Sets aside `windows` windows that gaps touched, where a check counts
+    // what was played: the test says so (its output and the property
+    // "gap_windows_set_aside"), and they are the server's only while the
+    // layer handed over every sound in time; a gap it made by feeding late
+    // is the program's own, and fails the test.
+    size_t SetAside(size_t windows)
+    {
+        if (windows == 0)
+            return 0;
+        std::printf("set aside: %zu windows of 10 ms that gaps touched\n", windows);
+        RecordProperty("gap_windows_set_aside", static_cast<int>(windows));
+        EXPECT_EQ(waveOutGetLateUnderflows(), lateUnderflowsBefore_)
+            << "the layer fed a sound late: the gaps are its own";
+        return windows;
+    }
+
+    // Milliseconds of sound on one channel, as SoundingMs, with the gaps in
+    // it set aside (SetAside): for a check of how much was played.
+    long PlayedMs(const std::vector<Window>& windows, bool left)
+    {
+        return SoundingMs(windows, left) + static_cast<long>(10 * SetAside(GapMs(windows, left) / 10));
+    }
+
     static double Loudest(const std::vector<Window>& windows)
     {
         double loudest = 0;
@@ -169,8 +202,11 @@ protected:
 
     // A steady tone as heard: the windows whose left channel is within 10 %
     // of the loudest, and their mean RMS levels and left zero crossings.
+    // Windows that a gap touched are judged neither way: gapWindows counts
+    // them, for SetAside.
     struct SteadyTone {
         size_t windows = 0;
+        size_t gapWindows = 0;
         double left = 0;
         double right = 0;
         double crossings = 0;
@@ -181,6 +217,10 @@ protected:
         const double loudest = Loudest(all);
         SteadyTone tone;
         for (const Window& w : all) {
+            if (w.gap) {
+                ++tone.gapWindows;
+                continue;
+            }
             if (w.left <= 0.9 * loudest)
                 continue;
             ++tone.windows;
@@ -199,6 +239,9 @@ protected:
 
     std::unique_ptr<SinkRecorder> front;
     std::unique_ptr<SinkRecorder> rear;
+
+private:
+    uint32_t lateUnderflowsBefore_ = 0;
 };
 
 // Names parameterised tests after their rows' `name`.
