@@ -146,6 +146,28 @@ inline const FileKind& KindNamed(const std::string& name)
                          [&](const FileKind& kind) { return kind.name == name; });
 }
 
+// Bytes in the regular file at `path`; 0 for anything else.
+inline uint64_t RegularFileBytes(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// What a load of a file of `fileBytes` may cost: chunk headers are read 4 KiB
+// at a time and the samples in one read, so one read for each whole 4 KiB,
+// one for the last part, one for the format where it crosses a window and
+// one for the samples; and every byte once, but the samples, which may be
+// read again over the first window.
+inline constexpr uint64_t kHeaderWindowBytes = 4096;
+inline uint64_t MostReads(uint64_t fileBytes)
+{
+    return fileBytes == 0 ? 0 : fileBytes / kHeaderWindowBytes + 3;
+}
+inline uint64_t MostBytesRead(uint64_t fileBytes)
+{
+    return fileBytes == 0 ? 0 : fileBytes + kHeaderWindowBytes;
+}
+
 // A request that hangs ends the test that made it: after `seconds` (times
 // the build's slowdown), SIGALRM, whose default action ends the process,
 // unless the guard has gone.

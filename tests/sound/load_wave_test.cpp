@@ -6,7 +6,6 @@
 #include "test_hooks.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,28 +97,6 @@ TEST_F(SoundStateTest, TwoLoadsLeaveOneBlockAndNoOpenFile)
     EXPECT_EQ(GlobalBlocksInUse(), blocksBefore + 1);
     EXPECT_EQ(OpenFiles(), filesBefore);
     EXPECT_EQ(SampleCount, 441);
-}
-
-// Bytes in the regular file at `path`; 0 for anything else.
-uint64_t RegularFileBytes(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-// What a load of a file of `fileBytes` may cost: chunk headers are read 4 KiB
-// at a time and the samples in one read, so one read for each whole 4 KiB,
-// one for the last part, one for the format where it crosses a window and
-// one for the samples; and every byte once, but the samples, which may be
-// read again over the first window.
-constexpr uint64_t kHeaderWindowBytes = 4096;
-uint64_t MostReads(uint64_t fileBytes)
-{
-    return fileBytes == 0 ? 0 : fileBytes / kHeaderWindowBytes + 3;
-}
-uint64_t MostBytesRead(uint64_t fileBytes)
-{
-    return fileBytes == 0 ? 0 : fileBytes + kHeaderWindowBytes;
 }
 
 // Every kind of file a user can pick, asked for twice: each load says what

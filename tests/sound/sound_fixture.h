@@ -9,6 +9,7 @@
 #include "play_request.h"
 #include "recorded_windows.h"
 #include "recording_host.h"
+#include "slowdown.h"
 #include "sound_server.h"
 #include "temp_files.h"
 #include "wave_out.h"
@@ -29,7 +30,9 @@ namespace soundtest {
 using namespace std::chrono_literals;
 
 // Generous bounds for waits on a loaded machine; a test that passes never
-// waits them out.
+// waits them out. What the tests wait for is paced by the sound (at most a
+// few seconds of it) and the server's answers, not by this process's speed:
+// 20 s is several times the longest.
 inline constexpr auto kPatience = 20s;
 
 // The sound state of a program that has just started.

@@ -27,12 +27,13 @@ struct Window {
 
 // A gap: at least 1 ms of digital silence, as the beep analyser counts one,
 // with sound before and after it in what is judged, up to kLongestGapFrames.
-// A loaded server leaves one when it misses a cycle, and so does a recorder
-// that lost a fragment; no tone of the tests has one (a zero crossing is a
-// frame or two). A quiet longer than kLongestGapFrames is a pause between
-// sounds, not a gap.
+// A loaded server leaves one when it misses a cycle (about 20 ms on
+// PipeWire), and so does a recorder that lost a fragment; no tone of the
+// tests has one (a zero crossing is a frame or two). A quiet of more than
+// 100 ms is a pause between sounds, not a gap: the tests pause 150 ms or
+// more between the sounds they judge together.
 inline constexpr size_t kGapFrames = kRecordRate / 1000;
-inline constexpr size_t kLongestGapFrames = kRecordRate / 4;
+inline constexpr size_t kLongestGapFrames = kRecordRate / 10;
 
 std::vector<Window> Windows(const std::vector<int16_t>& samples, size_t fromFrame = 0);
 
