@@ -304,9 +304,7 @@ TEST_F(ServerFaultTest, SoundLongerThanTheIntervalStartsAgainOnEveryTick)
     for (size_t i = 0; i < threeSeconds; ++i) {
         if (windows[i].left > kSounding && silent >= 3)
             ++onsets;
-        // A gap the server left inside a beep (recorded_windows.h) is not
-        // the quiet between two.
-        silent = !windows[i].gap && windows[i].left < kSilent ? silent + 1 : 0;
+        silent = windows[i].left < kSilent ? silent + 1 : 0;
     }
     // Every 180 ms would be 16; a window held up on each stop gives a third
     // of that or less.

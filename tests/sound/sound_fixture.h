@@ -181,8 +181,9 @@ protected:
     {
         if (windows == 0)
             return 0;
+        setAside_ += windows;
         std::printf("set aside: %zu windows of 10 ms that gaps touched\n", windows);
-        RecordProperty("gap_windows_set_aside", static_cast<int>(windows));
+        RecordProperty("gap_windows_set_aside", static_cast<int>(setAside_));
         EXPECT_EQ(waveOutGetLateUnderflows(), lateUnderflowsBefore_)
             << "the layer fed a sound late: the gaps are its own";
         return windows;
@@ -245,6 +246,7 @@ protected:
 
 private:
     uint32_t lateUnderflowsBefore_ = 0;
+    size_t setAside_ = 0;  // windows, over the whole test
 };
 
 // Names parameterised tests after their rows' `name`.
