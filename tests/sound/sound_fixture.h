@@ -175,17 +175,26 @@ protected:
     // Sets aside `windows` windows that gaps touched, where a check counts
     // what was played: the test says so (its output and the property
     // "gap_windows_set_aside"), and they are the server's only while the
-    // layer handed over every sound in time; a gap it made by feeding late
-    // is the program's own, and fails the test.
+    // layer handed over every sound in time. A gap it made by feeding late
+    // is the program's own: it fails the test. Under a sanitizer, which runs
+    // the layer 3 to 15 times slower than any user's machine, a late feed
+    // of a heavy sound says nothing of the program: it is reported, nothing
+    // is set aside, and the check judges the sound as it came.
     size_t SetAside(size_t windows)
     {
         if (windows == 0)
             return 0;
+        const uint32_t late = waveOutGetLateUnderflows() - lateUnderflowsBefore_;
+        if (late > 0 && kSlowdown > 1) {
+            std::printf("not set aside: %zu windows of 10 ms that gaps touched; the sanitized layer fed late %u times\n",
+                        windows, late);
+            RecordProperty("late_underflows_under_sanitizer", static_cast<int>(late));
+            return 0;
+        }
         setAside_ += windows;
         std::printf("set aside: %zu windows of 10 ms that gaps touched\n", windows);
         RecordProperty("gap_windows_set_aside", static_cast<int>(setAside_));
-        EXPECT_EQ(waveOutGetLateUnderflows(), lateUnderflowsBefore_)
-            << "the layer fed a sound late: the gaps are its own";
+        EXPECT_EQ(late, 0u) << "the layer fed a sound late: the gaps are its own";
         return windows;
     }
 
