@@ -1,6 +1,9 @@
 #include "pulse_device.h"
 
+#include "wave_out_probes.h"
+
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -17,6 +20,9 @@ constexpr const char* kStreamName = "Obstacle warning";
 // The longest Reset waits for the server to confirm that it dropped the
 // sound; the buffer is reported done in any case.
 constexpr pa_usec_t kFlushTimeout = 500 * PA_USEC_PER_MSEC;
+
+// For waveOutGetLateUnderflows: written on the server's thread.
+std::atomic<uint32_t> g_lateUnderflows{0};
 
 HWAVEOUT HandleOf(uintptr_t id)
 {
@@ -41,6 +47,7 @@ PulseDevice::~PulseDevice()
     if (!stream_)
         return;
     Pulse().stream_set_write_callback(stream_, nullptr, nullptr);
+    Pulse().stream_set_underflow_callback(stream_, nullptr, nullptr);
     if (Pulse().stream_get_state(stream_) == PA_STREAM_CREATING) {
         // The server has not answered yet (an open that timed out), and a
         // stream cannot be disconnected before it has: left alone, it would
@@ -89,6 +96,8 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
     Pulse().stream_set_write_callback(
         stream_, [](pa_stream*, size_t bytes, void* self) { static_cast<PulseDevice*>(self)->OnWriteRequest(bytes); },
         this);
+    Pulse().stream_set_underflow_callback(
+        stream_, [](pa_stream*, void* self) { static_cast<PulseDevice*>(self)->OnUnderflow(); }, this);
 
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<uint32_t>(-1);
@@ -386,6 +395,19 @@ void PulseDevice::OnStreamState()
 
 // Server's thread: the server has room for more of the sound: a piece at the
 // levels of now, or more when it asks for more.
+// The server's thread: the stream ran dry. Late only while part of the
+// buffer in flight has not been handed over; after that, it is its end.
+void PulseDevice::OnUnderflow()
+{
+    if (queued_ && framesLeft_ > 0)
+        g_lateUnderflows.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t waveOutGetLateUnderflows()
+{
+    return g_lateUnderflows.load(std::memory_order_relaxed);
+}
+
 void PulseDevice::OnWriteRequest(size_t bytes)
 {
     if (!queued_ || framesLeft_ == 0 || drain_)

@@ -88,6 +88,7 @@ private:
     void ClearQueue();
     void OnStreamState();
     void OnWriteRequest(size_t bytes);
+    void OnUnderflow();
     static void EndOnceCreated(pa_stream* stream, void*);
 
     PulseConnection& connection_;

@@ -30,6 +30,8 @@ struct MmioFile {
 namespace {
 
 std::atomic<bool> g_failNextRead{false};
+std::atomic<uint64_t> g_reads{0};
+std::atomic<uint64_t> g_bytesRead{0};
 
 constexpr FOURCC kRiff = 'R' | 'I' << 8 | 'F' << 16 | uint32_t{'F'} << 24;
 
@@ -47,6 +49,9 @@ ssize_t ReadFromFile(const MmioFile& file, uint64_t offset, void* dest, size_t c
     while (done < count) {
         const ssize_t n = pread(file.fd, static_cast<char*>(dest) + done, count - done,
                                 static_cast<off_t>(offset + done));
+        g_reads.fetch_add(1, std::memory_order_relaxed);
+        if (n > 0)
+            g_bytesRead.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -208,4 +213,9 @@ MMRESULT mmioClose(HMMIO file, uint32_t /*flags*/)
 void mmioFailNextRead()
 {
     g_failNextRead = true;
+}
+
+MmioReadTally mmioReadsSoFar()
+{
+    return {g_reads.load(std::memory_order_relaxed), g_bytesRead.load(std::memory_order_relaxed)};
 }

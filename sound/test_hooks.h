@@ -6,6 +6,8 @@
 
 #include "mm_types.h"
 
+#include <cstdint>
+
 // The next waveOutPrepareHeader on a valid handle returns `code` and leaves
 // the header as it is. 0 cancels a pending failure.
 void waveOutFailNextPrepare(MMRESULT code);
@@ -17,6 +19,15 @@ void waveOutFailNextWrite(MMRESULT code);
 // The next mmioRead on an open file returns -1 and reads nothing, as a read
 // that the system refused.
 void mmioFailNextRead();
+
+// What the RIFF layer has asked of the file system since the process
+// started: reads made, and the bytes they brought. A test takes the
+// difference around a load, to state its cost in work rather than in time.
+struct MmioReadTally {
+    uint64_t reads = 0;
+    uint64_t bytes = 0;
+};
+MmioReadTally mmioReadsSoFar();
 
 // GlobalAlloc refuses a block of more than `bytes` from now on, as it does
 // one of more than kMaxGlobalBlockBytes, which 0 restores. For the fuzzer:

@@ -18,3 +18,10 @@ uint32_t waveOutGetRequestedLatency();
 // The levels last set for device `deviceId`, in the form waveOutSetVolume
 // takes; 0xFFFFFFFF (both full) for a device never set.
 MMRESULT waveOutGetVolume(uint32_t deviceId, uint32_t* volume);
+
+// How many times, since the process started, the server ran out of a
+// sound's samples while the layer still had some of it to hand over: a gap
+// in a sound that the layer's feeding made, not the server's. The server's
+// own missed cycles are not counted; nor is the end of a sound, when the
+// layer has handed over everything.
+uint32_t waveOutGetLateUnderflows();

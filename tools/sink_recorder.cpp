@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -55,6 +56,7 @@ struct SinkRecorder::Impl {
     // of it, and its first kFirstFrames frames.
     double sumLeft = 0, sumRight = 0, firstLeft = 0, firstRight = 0;
     int64_t lastLoudArrivalNs = 0;
+    int64_t leastTransportNs = INT64_MAX;  // loop's thread only
     std::vector<HeardSound> heard;
 
     ~Impl();
@@ -132,7 +134,14 @@ void SinkRecorder::Impl::OnRead(pa_stream* s)
 {
     const int64_t arrival = MonotonicNs();
     const pa_timing_info* timing = pa_stream_get_timing_info(s);
-    const int64_t transport = timing ? static_cast<int64_t>(timing->transport_usec) * 1000 : 0;
+    // libpulse measures the transport as half of a timing request's round
+    // trip, which takes in this process's own delay in reading the answer:
+    // on a loaded machine or under a sanitizer, tens of milliseconds, which
+    // would place a sound before it was played. The least measure seen is
+    // the transport's best estimate, and never more than it.
+    if (timing && timing->transport_usec > 0)
+        leastTransportNs = std::min(leastTransportNs, static_cast<int64_t>(timing->transport_usec) * 1000);
+    const int64_t transport = leastTransportNs == INT64_MAX ? 0 : leastTransportNs;
     while (pa_stream_readable_size(s) > 0) {
         const void* data = nullptr;
         size_t bytes = 0;

@@ -11,7 +11,9 @@
 // a chunk of its own. The time a sound reached the monitor is therefore the
 // arrival time of the chunk that holds its first non-silent sample, less
 // the one-way transport from the server to this process that libpulse
-// measures on the stream (some microseconds). The fragments asked for bound
+// measures on the stream (some microseconds; the least it has measured, as
+// one measure on a loaded machine holds this process's own delay and would
+// place a sound before it was played). The fragments asked for bound
 // how far ahead an idle null sink renders, and so how much of a sound's
 // start the monitor may miss: 1 ms for timing, 10 ms for checking what was
 // played. A recorder attached also keeps an idle null sink from buffering

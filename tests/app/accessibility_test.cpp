@@ -114,6 +114,7 @@ TEST_F(AccessibilityTest, ListsAreNamedByTheirCaptionsAndValuedByTheEntryTheySho
         EXPECT_EQ(ShownText(shownIn), row.picked) << row.list;
 
         driver.Key(Qt::Key_F4);  // opens the drop-down
+        // A few event-loop turns; 5 s only ends a hang.
         ASSERT_TRUE(QTest::qWaitFor([list] { return list->view()->isVisible(); }, 5000)) << row.list;
         EXPECT_EQ(Text(list->view(), QAccessible::Name), row.name) << row.list << "'s drop-down";
         PressKey(list->view(), Qt::Key_Escape);
@@ -210,6 +211,8 @@ TEST_F(AccessibilityTest, EachChangeOfThePositionIsAnnounced)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "the offscreen platform has no accessibility bridge";
+    // The bridge starts once the bus answers, within a second here; 20 s
+    // only ends a hang.
     ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000))
         << "no screen reader's accessibility bus: run under tests/app/accessibility-session";
     std::vector<std::string> announced;

@@ -11,6 +11,7 @@
 #include "recorded_windows.h"
 #include "sound_server.h"
 #include "temp_files.h"
+#include "test_hooks.h"
 #include "window_driver.h"
 
 #include <QApplication>
@@ -128,16 +129,21 @@ class FileKindTable : public BadFileTest, public ::testing::WithParamInterface<F
 TEST_P(FileKindTable, EachRequestShowsItsMessageOnceAndPlaysThePreviousSound)
 {
     const FileKind& kind = GetParam();
-    Select(kind.make(Folder()));
+    const std::string path = kind.make(Folder());
+    Select(path);
+    const uint64_t fileBytes = soundtest::RegularFileBytes(path);
     const size_t from = front->Frames();
     {
         soundtest::WithoutReadOverride asAnyUser;
         for (int request = 0; request < 2; ++request) {
+            // A request answers in a fraction of a second; 10 s (scaled
+            // under a sanitizer) only ends a hang. Its cost is the reads.
             soundtest::HangGuard guard(10);
-            QElapsedTimer clock;
-            clock.start();
+            const MmioReadTally before = mmioReadsSoFar();
             Request();
-            EXPECT_LT(clock.elapsed(), 1000) << "request " << request;
+            const MmioReadTally after = mmioReadsSoFar();
+            EXPECT_LE(after.reads - before.reads, soundtest::MostReads(fileBytes)) << "request " << request;
+            EXPECT_LE(after.bytes - before.bytes, soundtest::MostBytesRead(fileBytes)) << "request " << request;
         }
     }
 
@@ -182,6 +188,8 @@ TEST_F(BadFileTest, DeviceTypedIntoBrowseWarnsOncePerRequestAndTheWindowAnswers)
     driver.Release(driver.AtPicture(2265, 1005));
     driver.Click(driver.AtPicture(2265, 420));
     const size_t messages = user.Messages().size();
+    // Time for a request that should not come; a slower machine can only let
+    // fewer come, never fail the check falsely.
     QTest::qWait(500);
     ASSERT_EQ(user.Messages().size(), messages) << "the requests went on out of range";
     beat.stop();
@@ -190,7 +198,10 @@ TEST_F(BadFileTest, DeviceTypedIntoBrowseWarnsOncePerRequestAndTheWindowAnswers)
               static_cast<long>(user.Messages().size()))
         << "another message than the open's";
     EXPECT_EQ(user.MostOpenAtOnce(), 1);
-    EXPECT_LT(longestGap, 1000);
+    // The window serves a beat every 20 ms; a request that read the device
+    // would hold it for good. A second (scaled under a sanitizer) is fifty
+    // beats: only a wait on the file, not a slow machine, misses them.
+    EXPECT_LT(longestGap, 1000 * static_cast<qint64>(soundtest::kSlowdown));
     GoodFilePlaysAfterwards();
 }
 

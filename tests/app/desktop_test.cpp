@@ -41,6 +41,8 @@ TEST(IntervalTimer, NeverStartsATickInsideATickOfItsOwn)
         ++ticks;
         deepest = std::max(deepest, ++depth);
         if (ticks == 1) {
+            // A handler that takes 20 intervals; how fast the machine is
+            // only changes how many ticks fall due meanwhile.
             const QDeadlineTimer busy(100);
             while (!busy.hasExpired())
                 Desktop::Yield();
@@ -49,6 +51,7 @@ TEST(IntervalTimer, NeverStartsATickInsideATickOfItsOwn)
     });
     timer.SetInterval(5);
     timer.SetEnabled(true);
+    // Three ticks of 5 ms, after the busy 100 ms; 30 s only ends a hang.
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 30000));
     EXPECT_EQ(deepest, 1);
 }
@@ -60,13 +63,16 @@ TEST(IntervalTimer, TicksOnlyWhileEnabled)
     timer.OnTick([&] { ++ticks; });
     timer.SetInterval(5);
     EXPECT_FALSE(timer.Enabled());
+    // Ten intervals in which no tick may come: a slower machine serves
+    // fewer events, so it can only miss a fault, never make one.
     QTest::qWait(50);
     EXPECT_EQ(ticks, 0);
     timer.SetEnabled(true);
+    // Two ticks of 5 ms; 30 s only ends a hang.
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 30000));
     timer.SetEnabled(false);
     const int stopped = ticks;
-    QTest::qWait(50);
+    QTest::qWait(50);  // as above: no tick may come
     EXPECT_EQ(ticks, stopped);
 }
 

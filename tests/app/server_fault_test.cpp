@@ -7,6 +7,7 @@
 #include "modal_user.h"
 #include "recorded_windows.h"
 #include "program.h"
+#include "slowdown.h"
 #include "sound_server.h"
 #include "temp_files.h"
 #include "wave_out.h"
@@ -36,8 +37,9 @@ using namespace soundtest;
 
 // The longest the window may go without serving its events while the server
 // misbehaves. A bound on a hang, not a speed figure: the sound layer gives up
-// on an unanswered request after about a second.
-constexpr qint64 kHangBoundMs = 3000;
+// on an unanswered request after about a second, and the rest is the
+// window's own work, which a sanitizer slows (slowdown.h).
+constexpr qint64 kHangBoundMs = 3000 * static_cast<qint64>(kSlowdown);
 // In range: 80 in front of the car, and 220 behind it.
 constexpr double kFrontX = 2262, kFrontY = 1000;
 constexpr double kRearX = 2100, kRearY = 5500;
@@ -164,6 +166,8 @@ TEST_F(ServerFaultTest, FrozenServerStopsNoTickDragOrCloseForLong)
         // asking for the warning. A drag that a message interrupts ends
         // there, as the message takes the pointer; each step is a click.
         for (int step = 1; step <= 4; ++step) {
+            // Room for a few ticks between steps; the checks count messages
+            // and wait for them, so a slower machine only spaces them out.
             QTest::qWait(400);
             UntilNoMessage();
             driver.Click(driver.AtPicture(kFrontX, kFrontY - 25 * step));
@@ -215,6 +219,8 @@ TEST_F(ServerFaultTest, ServerKilledWhileWarningSaysSoOnEveryWarningAndTheWarnin
         front = Listen("front");
         EXPECT_TRUE(Hears(*front, 150)) << "no warning after the server came back";
         const size_t shown = user.Messages().size();
+        // Several warnings' time for a message that should not come; a
+        // slower machine can only make fewer ticks, never a false failure.
         QTest::qWait(1000);
         EXPECT_EQ(user.Messages().size(), shown) << "messages after the server came back";
         longestStall = watch.LongestMs();
@@ -250,7 +256,7 @@ TEST_F(ServerFaultTest, RearCardRemovedSaysSoAndTheUserCanChooseAnother)
         const size_t chosen = front->Frames();
         EXPECT_TRUE(Hears(*front, 150, chosen)) << "no warning on the other card";
         const size_t shown = user.Messages().size();
-        QTest::qWait(1000);
+        QTest::qWait(1000);  // as above: a message that should not come
         EXPECT_EQ(user.Messages().size(), shown) << "messages after another card was chosen";
     });
 

@@ -43,6 +43,7 @@ std::vector<std::string> Entries(const ComboBox* list)
 // playing (the program keeps a closed device's stream corked, not playing).
 bool ServerListsSounds(int count)
 {
+    // The server lists a change within milliseconds; 10 s only ends a hang.
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         if (soundtest::UncorkedSoundsOnTheServer() == count)
@@ -113,10 +114,13 @@ TEST(DeviceLists, CardArrivingIsAppendedAndNoEntryOrSelectionMoves)
         ASSERT_TRUE(soundtest::RemoveSink("rear"));
         ASSERT_TRUE(DeviceThere(1, false));
         ASSERT_TRUE(soundtest::AddSink("trailer", "Trailer speakers"));
+        // The server's news comes within milliseconds; 10 s only ends a hang.
         EXPECT_TRUE(QTest::qWaitFor([&] { return driver.Find<ComboBox>("Combo3")->ListCount() == 3; }, 10000));
         ASSERT_TRUE(soundtest::AddSink("rear", "Rear speakers"));
         ASSERT_TRUE(DeviceThere(1, true));
-        QTest::qWait(300);  // time for an entry that should not come
+        // Time for an entry that should not come: a slower machine can only
+        // miss one, never add one.
+        QTest::qWait(300);
     });
 
     const std::vector<std::string> expected = {" 0 - Front speakers", " 1 - Rear speakers", " 2 - Trailer speakers"};
@@ -170,6 +174,7 @@ TEST(Closing, CentresAlsoADeviceAddedWhileTheProgramRuns)
     std::vector<uint32_t> before;
     RunWhile(form, [&] {
         added = soundtest::AddSink("trailer", "Trailer speakers");
+        // As in ServerListsSounds: 10 s only ends a hang.
         const QDeadlineTimer deadline(10000);
         while (added && waveOutGetNumDevs() != 3 && !deadline.hasExpired())
             QTest::qWait(50);

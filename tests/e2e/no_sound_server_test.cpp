@@ -45,6 +45,7 @@ TEST(WithoutSoundServer, WindowStartsListsNoCardAndEveryWarningSaysNoServerIsRun
 
     // In front of the car, in range: a warning every 280 ms.
     driver.Click(driver.AtPicture(2010, 900));
+    // Three warnings take under a second; 20 s only ends a hang.
     EXPECT_TRUE(QTest::qWaitFor([&] { return texts.size() >= 3; }, 20000)) << texts.size() << " messages";
     watch.stop();
 

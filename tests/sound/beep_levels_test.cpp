@@ -44,13 +44,14 @@ constexpr auto kGap = 150ms;
 constexpr double kRatioTolerance = 0.02;
 
 // The beeps of a recording: runs of windows with sound in them, apart by at
-// least two silent windows.
+// least two silent windows. A window that a gap touched is not quiet: the
+// gap is the server's, inside a beep.
 std::vector<std::vector<Window>> Beeps(const std::vector<Window>& windows)
 {
     std::vector<std::vector<Window>> beeps;
     size_t quiet = 2;
     for (const Window& w : windows) {
-        if (std::max(w.left, w.right) < kSilent) {
+        if (!w.gap && std::max(w.left, w.right) < kSilent) {
             ++quiet;
             continue;
         }
@@ -69,6 +70,8 @@ bool HasLevels(const std::vector<Window>& beep, const BeepRow& row)
     const bool rightQuieter = row.right < row.left;
     const double share = rightQuieter ? row.right / row.left : row.left / row.right;
     for (const Window& w : beep) {
+        if (w.gap)
+            continue;  // set aside by the caller
         const double louder = rightQuieter ? w.left : w.right;
         const double quieter = rightQuieter ? w.right : w.left;
         if (louder < kSounding)
@@ -103,6 +106,7 @@ TEST_F(ListeningTest, EachBeepPlaysAtTheLevelsOfItsOwnPosition)
         PlayFile(beep, row.device);
         ASSERT_TRUE(host.messages.empty()) << host.messages.front();
         ASSERT_TRUE(WaitUntilDone());
+        // At least this much quiet: a slower machine only makes it longer.
         std::this_thread::sleep_for(kGap);
     }
     RecordFor(500ms);
@@ -110,15 +114,18 @@ TEST_F(ListeningTest, EachBeepPlaysAtTheLevelsOfItsOwnPosition)
     const std::vector<std::vector<Window>> heard[] = {Beeps(Windows(front->Samples(), frontFrom)),
                                                       Beeps(Windows(rear->Samples(), rearFrom))};
     size_t next[] = {0, 0};
+    size_t gapWindows = 0;
     for (size_t i = 0; i < std::size(kDrag); ++i) {
         const BeepRow& row = kDrag[i];
         const auto& beeps = heard[row.device];
         ASSERT_LT(next[row.device], beeps.size()) << "beep " << i + 1 << " was not heard on device " << row.device;
         const std::vector<Window>& played = beeps[next[row.device]++];
+        gapWindows += static_cast<size_t>(std::count_if(played.begin(), played.end(), [](const Window& w) { return w.gap; }));
         EXPECT_TRUE(HasLevels(played, row))
             << "beep " << i + 1 << ", device " << row.device << " at " << row.percent << " %: levels left "
             << row.left << ", right " << row.right << "; right/left in its windows of 10 ms:" << Ratios(played);
     }
+    SetAside(gapWindows);
     EXPECT_EQ(heard[0].size(), next[0]) << "more beeps on the front device than were played there";
     EXPECT_EQ(heard[1].size(), next[1]) << "more beeps on the rear device than were played there";
 }

@@ -4,6 +4,7 @@
 // folder or through "Browse...", with what the user is told when a request
 // plays it. The loader's tests and the window's tests run the same rows.
 
+#include "slowdown.h"
 #include "temp_files.h"
 
 #include <gtest/gtest.h>
@@ -145,11 +146,34 @@ inline const FileKind& KindNamed(const std::string& name)
                          [&](const FileKind& kind) { return kind.name == name; });
 }
 
-// A request that hangs ends the test that made it: after `seconds`, SIGALRM,
-// whose default action ends the process, unless the guard has gone.
+// Bytes in the regular file at `path`; 0 for anything else.
+inline uint64_t RegularFileBytes(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// What a load of a file of `fileBytes` may cost: chunk headers are read 4 KiB
+// at a time and the samples in one read, so one read for each whole 4 KiB,
+// one for the last part, one for the format where it crosses a window and
+// one for the samples; and every byte once, but the samples, which may be
+// read again over the first window.
+inline constexpr uint64_t kHeaderWindowBytes = 4096;
+inline uint64_t MostReads(uint64_t fileBytes)
+{
+    return fileBytes == 0 ? 0 : fileBytes / kHeaderWindowBytes + 3;
+}
+inline uint64_t MostBytesRead(uint64_t fileBytes)
+{
+    return fileBytes == 0 ? 0 : fileBytes + kHeaderWindowBytes;
+}
+
+// A request that hangs ends the test that made it: after `seconds` (times
+// the build's slowdown), SIGALRM, whose default action ends the process,
+// unless the guard has gone.
 class HangGuard {
 public:
-    explicit HangGuard(unsigned seconds) { alarm(seconds); }
+    explicit HangGuard(unsigned seconds) { alarm(seconds * kSlowdown); }
     ~HangGuard() { alarm(0); }
     HangGuard(const HangGuard&) = delete;
     HangGuard& operator=(const HangGuard&) = delete;

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -101,8 +100,9 @@ TEST_F(SoundStateTest, TwoLoadsLeaveOneBlockAndNoOpenFile)
 }
 
 // Every kind of file a user can pick, asked for twice: each load says what
-// it must once and returns within a second; what does not load leaves the
-// previous sound whole, its format and its block, and no file open.
+// it must once and costs reads bounded by the file's size, not by its
+// chunks; what does not load leaves the previous sound whole, its format
+// and its block, and no file open.
 class FileKindTest : public SoundStateTest, public ::testing::WithParamInterface<FileKind> {};
 
 TEST_P(FileKindTest, EachLoadSaysItsMessageOnceAndKeepsThePreviousSoundWhole)
@@ -115,12 +115,19 @@ TEST_P(FileKindTest, EachLoadSaysItsMessageOnceAndKeepsThePreviousSoundWhole)
     const std::string path = kind.make(dir);
     const size_t filesBefore = OpenFiles();
 
+    const uint64_t fileBytes = RegularFileBytes(path);
+
     for (int request = 0; request < 2; ++request) {
         WithoutReadOverride asAnyUser;
+        // A plain build loads the largest kind, 16 MiB of 8-byte chunks, in
+        // a fraction of a second: 10 s (scaled under a sanitizer) only ends
+        // a hang.
         HangGuard guard(10);
-        const auto start = std::chrono::steady_clock::now();
+        const MmioReadTally before = mmioReadsSoFar();
         LoadWave(path);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "request " << request;
+        const MmioReadTally after = mmioReadsSoFar();
+        EXPECT_LE(after.reads - before.reads, MostReads(fileBytes)) << "request " << request;
+        EXPECT_LE(after.bytes - before.bytes, MostBytesRead(fileBytes)) << "request " << request;
     }
 
     const std::vector<std::string> once = kind.message ? std::vector<std::string>{kind.message}
@@ -171,13 +178,18 @@ TEST_F(SoundStateTest, DataDeclaredFarPastTheEndCostsWhatTheFileHolds)
     constexpr uint32_t kDeclared = 0x0FFFFF00;
     const std::string path = Write("sound.wav", Riff("WAVE", {FmtChunk(kStereo16), Chunk("data", Counting(8), kDeclared)}));
     const size_t residentBefore = ResidentBytes();
+    const MmioReadTally before = mmioReadsSoFar();
 
-    const auto start = std::chrono::steady_clock::now();
     {
+        // The load takes milliseconds; 10 s (scaled under a sanitizer) only
+        // ends a hang.
         HangGuard guard(10);
         LoadWave(path);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    const MmioReadTally after = mmioReadsSoFar();
+    const uint64_t fileBytes = RegularFileBytes(path);
+    EXPECT_LE(after.reads - before.reads, MostReads(fileBytes));
+    EXPECT_LE(after.bytes - before.bytes, fileBytes);
     EXPECT_LT(ResidentBytes(), residentBefore + kDeclared / 16);
 
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();

@@ -12,8 +12,9 @@ using Clock = std::chrono::steady_clock;
 
 // No call may keep the window waiting longer than this for a server that
 // does not answer. A bound on a hang, not a speed figure: the layer gives up
-// after about a second.
-constexpr auto kHangBound = 3s;
+// after about a second, and the rest is the call's own work, which a
+// sanitizer slows (slowdown.h).
+constexpr auto kHangBound = 3s * kSlowdown;
 
 constexpr wav::Format kStereo16{1, 2, kRecordRate, 16};
 
@@ -75,7 +76,7 @@ TEST_F(ServerLossTest, NoServerGivesItsMessageAndTheNextRequestPlaysOnceItIsBack
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();
     ASSERT_TRUE(WaitUntilDone());
     RecordFor(300ms);
-    EXPECT_GE(SoundingMs(Windows(front->Samples()), true), 250);
+    EXPECT_GE(PlayedMs(Windows(front->Samples()), true), 250);
     EXPECT_LT(Loudest(Windows(rear->Samples())), kSilent);
 }
 

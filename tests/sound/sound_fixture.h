@@ -9,6 +9,7 @@
 #include "play_request.h"
 #include "recorded_windows.h"
 #include "recording_host.h"
+#include "slowdown.h"
 #include "sound_server.h"
 #include "temp_files.h"
 #include "wave_out.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,7 +30,9 @@ namespace soundtest {
 using namespace std::chrono_literals;
 
 // Generous bounds for waits on a loaded machine; a test that passes never
-// waits them out.
+// waits them out. What the tests wait for is paced by the sound (at most a
+// few seconds of it) and the server's answers, not by this process's speed:
+// 20 s is several times the longest.
 inline constexpr auto kPatience = 20s;
 
 // The sound state of a program that has just started.
@@ -108,8 +112,8 @@ protected:
         ServerTest::SetUp();
         if (HasFatalFailure())
             return;
+        lateUnderflowsBefore_ = waveOutGetLateUnderflows();
         StartRecorders();
-
     }
 
     void TearDown() override
@@ -159,6 +163,48 @@ protected:
                });
     }
 
+    // Milliseconds of gaps on one channel: the windows that a gap touched
+    // and that are not sounding, which SoundingMs therefore missed.
+    static long GapMs(const std::vector<Window>& windows, bool left)
+    {
+        return 10 * std::count_if(windows.begin(), windows.end(), [left](const Window& w) {
+                   return w.gap && (left ? w.left : w.right) <= kSounding;
+               });
+    }
+
+    // Sets aside `windows` windows that gaps touched, where a check counts
+    // what was played: the test says so (its output and the property
+    // "gap_windows_set_aside"), and they are the server's only while the
+    // layer handed over every sound in time. A gap it made by feeding late
+    // is the program's own: it fails the test. Under a sanitizer, which runs
+    // the layer 3 to 15 times slower than any user's machine, a late feed
+    // of a heavy sound says nothing of the program: it is reported, nothing
+    // is set aside, and the check judges the sound as it came.
+    size_t SetAside(size_t windows)
+    {
+        if (windows == 0)
+            return 0;
+        const uint32_t late = waveOutGetLateUnderflows() - lateUnderflowsBefore_;
+        if (late > 0 && kSlowdown > 1) {
+            std::printf("not set aside: %zu windows of 10 ms that gaps touched; the sanitized layer fed late %u times\n",
+                        windows, late);
+            RecordProperty("late_underflows_under_sanitizer", static_cast<int>(late));
+            return 0;
+        }
+        setAside_ += windows;
+        std::printf("set aside: %zu windows of 10 ms that gaps touched\n", windows);
+        RecordProperty("gap_windows_set_aside", static_cast<int>(setAside_));
+        EXPECT_EQ(late, 0u) << "the layer fed a sound late: the gaps are its own";
+        return windows;
+    }
+
+    // Milliseconds of sound on one channel, as SoundingMs, with the gaps in
+    // it set aside (SetAside): for a check of how much was played.
+    long PlayedMs(const std::vector<Window>& windows, bool left)
+    {
+        return SoundingMs(windows, left) + static_cast<long>(10 * SetAside(GapMs(windows, left) / 10));
+    }
+
     static double Loudest(const std::vector<Window>& windows)
     {
         double loudest = 0;
@@ -169,8 +215,11 @@ protected:
 
     // A steady tone as heard: the windows whose left channel is within 10 %
     // of the loudest, and their mean RMS levels and left zero crossings.
+    // Windows that a gap touched are judged neither way: gapWindows counts
+    // them, for SetAside.
     struct SteadyTone {
         size_t windows = 0;
+        size_t gapWindows = 0;
         double left = 0;
         double right = 0;
         double crossings = 0;
@@ -181,6 +230,10 @@ protected:
         const double loudest = Loudest(all);
         SteadyTone tone;
         for (const Window& w : all) {
+            if (w.gap) {
+                ++tone.gapWindows;
+                continue;
+            }
             if (w.left <= 0.9 * loudest)
                 continue;
             ++tone.windows;
@@ -199,6 +252,10 @@ protected:
 
     std::unique_ptr<SinkRecorder> front;
     std::unique_ptr<SinkRecorder> rear;
+
+private:
+    uint32_t lateUnderflowsBefore_ = 0;
+    size_t setAside_ = 0;  // windows, over the whole test
 };
 
 // Names parameterised tests after their rows' `name`.

@@ -2,7 +2,32 @@
 
 #include <cmath>
 
+#include "silence.h"
+
 namespace soundtest {
+
+namespace {
+
+// Marks the windows that a gap touches.
+void MarkGaps(const std::vector<int16_t>& samples, size_t fromFrame, std::vector<Window>& windows)
+{
+    const size_t end = fromFrame + windows.size() * kWindowFrames;
+    bool heard = false;  // sound before the current quiet
+    size_t quietFrom = fromFrame;
+    for (size_t i = fromFrame; i < end; ++i) {
+        if (IsDigitalSilence(samples[2 * i], samples[2 * i + 1]))
+            continue;
+        const size_t quiet = i - quietFrom;
+        if (heard && quiet >= kGapFrames && quiet <= kLongestGapFrames) {
+            for (size_t w = (quietFrom - fromFrame) / kWindowFrames; w <= (i - 1 - fromFrame) / kWindowFrames; ++w)
+                windows[w].gap = true;
+        }
+        heard = true;
+        quietFrom = i + 1;
+    }
+}
+
+}  // namespace
 
 std::vector<Window> Windows(const std::vector<int16_t>& samples, size_t fromFrame)
 {
@@ -26,6 +51,7 @@ std::vector<Window> Windows(const std::vector<int16_t>& samples, size_t fromFram
         window.right = std::sqrt(right / kWindowFrames);
         windows.push_back(window);
     }
+    MarkGaps(samples, fromFrame, windows);
     return windows;
 }
 

@@ -22,7 +22,19 @@ struct Window {
     double left = 0;
     double right = 0;
     int leftCrossings = 0;
+    bool gap = false;  // holds part of a gap (kGapFrames)
 };
+
+// A gap: at least 1 ms of digital silence, as the beep analyser counts one,
+// with sound before and after it in what is judged, up to kLongestGapFrames.
+// A loaded server leaves one when it misses a cycle (about 20 ms on
+// PipeWire), and so does a recorder that lost a fragment; no tone of the
+// tests has one (a zero crossing is a frame or two). A quiet of more than
+// 100 ms is a pause between sounds, not a gap: the tests that judge gaps
+// pause 150 ms or more between the sounds they judge together. Where sounds
+// come closer (a warning's beeps), quiet is not told apart this way.
+inline constexpr size_t kGapFrames = kRecordRate / 1000;
+inline constexpr size_t kLongestGapFrames = kRecordRate / 10;
 
 std::vector<Window> Windows(const std::vector<int16_t>& samples, size_t fromFrame = 0);
 
