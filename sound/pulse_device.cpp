@@ -393,8 +393,6 @@ void PulseDevice::OnStreamState()
     connection_.Signal();
 }
 
-// Server's thread: the server has room for more of the sound: a piece at the
-// levels of now, or more when it asks for more.
 // The server's thread: the stream ran dry. Late only while part of the
 // buffer in flight has not been handed over; after that, it is its end.
 void PulseDevice::OnUnderflow()
@@ -408,6 +406,8 @@ uint32_t waveOutGetLateUnderflows()
     return g_lateUnderflows.load(std::memory_order_relaxed);
 }
 
+// Server's thread: the server has room for more of the sound: a piece at the
+// levels of now, or more when it asks for more.
 void PulseDevice::OnWriteRequest(size_t bytes)
 {
     if (!queued_ || framesLeft_ == 0 || drain_)
