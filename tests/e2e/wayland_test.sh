@@ -158,7 +158,12 @@ stop_by_signal "$wayland_pid"
 # ---- Closing, with the message before it --------------------------------------
 
 probe_status=0
-(cd "$out" && QT_QPA_PLATFORM=wayland timeout 60 "$bad_first/$(basename "$probe")" close) \
+# Under LeakSanitizer, the probe's stacks are unwound in full: Mesa's EGL,
+# which Qt's Wayland plugin starts, allocates in a driver it loads without
+# frame pointers and unloads at exit, and only the whole stack names the
+# library that its suppression is for.
+probe_leak_options=${LSAN_OPTIONS:+$LSAN_OPTIONS:fast_unwind_on_malloc=0}
+(cd "$out" && LSAN_OPTIONS=$probe_leak_options QT_QPA_PLATFORM=wayland timeout 60 "$bad_first/$(basename "$probe")" close) \
   > "$out/logs/probe.out" 2> "$out/logs/probe.err" || probe_status=$?
 says() { grep -qxF "$1" "$out/logs/probe.out"; }
 check "the message box says \"Not a wave file\" before the window shows" says "message: Not a wave file | window shown: no"
