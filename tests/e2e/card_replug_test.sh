@@ -32,7 +32,7 @@ out=$(cd "$out" && pwd)
 plug() { pactl load-module module-null-sink sink_name="$1" "sink_properties=\"device.description='$2'\"" > /dev/null; }
 unplug() {
   local index
-  index=$(pactl list short modules | awk -v arg="sink_name=$1" '$2 == "module-null-sink" && index($0, arg) { print $1; exit }')
+  index=$(pactl list short modules | awk -v arg="sink_name=$1" '!found && $2 == "module-null-sink" && index($0, arg) { print $1; found = 1 }')
   [ -n "$index" ] && pactl unload-module "$index"
 }
 
