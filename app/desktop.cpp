@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "product.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
@@ -38,7 +40,7 @@ void Yield()
 
 void ShowMessageBox(QWidget* owner, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kTitle), text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(Product::kTitle), text, QMessageBox::Ok, owner);
     // Some desktops' styles put an icon on every dialog button; this one
     // has none.
     box.button(QMessageBox::Ok)->setIcon(QIcon());

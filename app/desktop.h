@@ -14,9 +14,6 @@ class QWidget;
 
 namespace Desktop {
 
-// The program's title: the window's caption and every message box's title.
-inline constexpr const char* kTitle = "Kormel obstacle detection system";
-
 // Positions and sizes of the layout and the scene are twips; a logical pixel
 // is 15 of them (1440 to the logical inch at 96 per inch). Qt scales logical
 // pixels to the screen's device pixels.

@@ -3,6 +3,7 @@
 #include "colours.h"
 #include "desktop.h"
 #include "group_frame.h"
+#include "product.h"
 #include "scene.h"
 #include "wave_out.h"
 
@@ -118,7 +119,7 @@ constexpr uint32_t kCapsSize = 50;
 Form1::Form1()
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromUtf8(Desktop::kTitle));
+    setWindowTitle(QString::fromUtf8(Product::kTitle));
     SetBackColor(this, Colours::kActiveBorder);
     // The client area's designed place and size on the screen.
     Place(this, 2292, 1668, 4968, 8940);

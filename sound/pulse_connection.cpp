@@ -1,13 +1,7 @@
 #include "pulse_connection.h"
 
+#include "product.h"
 #include "pulse_owners.h"
-
-namespace {
-
-constexpr const char* kApplicationName = "Kormel obstacle detection system";
-constexpr const char* kIconName = "kormel-obstacle";
-
-}  // namespace
 
 PulseConnection::PulseConnection(NumberedReport numbered) : numbered_(numbered)
 {
@@ -87,9 +81,9 @@ MMRESULT PulseConnection::Connect(pa_usec_t deadline)
 MMRESULT PulseConnection::StartConnecting()
 {
     Proplist properties(Pulse().proplist_new());
-    Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, kApplicationName);
-    Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, kIconName);
-    context_ = Pulse().context_new_with_proplist(Pulse().threaded_mainloop_get_api(loop_), kApplicationName,
+    Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, Product::kTitle);
+    Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, Product::kIconName);
+    context_ = Pulse().context_new_with_proplist(Pulse().threaded_mainloop_get_api(loop_), Product::kTitle,
                                                  properties.get());
     if (!context_)
         return MMSYSERR_NOMEM;

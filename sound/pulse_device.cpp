@@ -1,5 +1,6 @@
 #include "pulse_device.h"
 
+#include "product.h"
 #include "wave_out_probes.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace {
 // sound is fed a piece at a time from the server's requests.
 constexpr pa_usec_t kPieceLength = 100 * PA_USEC_PER_MSEC;
 
-constexpr const char* kIconName = "kormel-obstacle";
 constexpr const char* kStreamName = "Obstacle warning";
 
 // The longest Reset waits for the server to confirm that it dropped the
@@ -23,11 +23,6 @@ constexpr pa_usec_t kFlushTimeout = 500 * PA_USEC_PER_MSEC;
 
 // For waveOutGetLateUnderflows: written on the server's thread.
 std::atomic<uint32_t> g_lateUnderflows{0};
-
-HWAVEOUT HandleOf(uintptr_t id)
-{
-    return reinterpret_cast<HWAVEOUT>(id);
-}
 
 }  // namespace
 
@@ -86,7 +81,7 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
     pa_context* const context = connection_.Context();
     Proplist properties(Pulse().proplist_new());
     Pulse().proplist_sets(properties.get(), PA_PROP_MEDIA_ROLE, "event");
-    Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, kIconName);
+    Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, Product::kIconName);
     stream_ = Pulse().stream_new_with_proplist(context, kStreamName, &format_.sampleSpec, &format_.map,
                                                properties.get());
     if (!stream_)

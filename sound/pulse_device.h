@@ -29,6 +29,13 @@
 // below the length of any beep.
 inline constexpr pa_usec_t kTargetLatency = 20 * PA_USEC_PER_MSEC;
 
+// The handle of the open device numbered `id`, as the layer's calls and its
+// done reports give it: the number itself.
+inline HWAVEOUT HandleOf(uintptr_t id)
+{
+    return reinterpret_cast<HWAVEOUT>(id);
+}
+
 class PulseDevice {
 public:
     // `callback` (or null) gets WOM_DONE with the device's handle.

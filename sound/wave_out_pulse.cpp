@@ -46,11 +46,6 @@ void ReportArrival(uint32_t lastDevice)
         g_arrivalCallback(lastDevice, g_arrivalInstance);
 }
 
-HWAVEOUT HandleOf(uintptr_t id)
-{
-    return reinterpret_cast<HWAVEOUT>(id);
-}
-
 // Why a step of playing cannot go on: the failure a test asked for at this
 // step, or a device whose stream has died, said by each step that meets it,
 // so once per request.

@@ -1,6 +1,6 @@
 # A desktop session for driving the simulator as a user would, shared by the
-# warning demonstration (tools/demonstrate-warning) and the end-to-end tests.
-# Sourced, not run. It gives:
+# warning demonstration (tools/demonstrate-warning), the fault run
+# (scripts/soak) and the end-to-end tests. Sourced, not run. It gives:
 #
 #   session_begin FOLDER       where logs and runtime files go; stops what the
 #                              session started when the shell exits
@@ -8,41 +8,67 @@
 #   session_start_sound        the sound server that answers, if it has two
 #                              sinks; otherwise a private one with "Front
 #                              speakers" and "Rear speakers"
+#   session_plug_card NAME DESCRIPTION, session_unplug_card NAME
+#                              a card (a null sink) plugged in or pulled out
 #   session_start_program EXE  the simulator, until its window shows
 #   session_drag X Y [X Y]...  a left-button drag of the obstacle through
 #                              points of the drawing area (twips)
-#   session_pick_entry NAME N  picks the entry N below the selected one in a
-#                              list, with the real pointer and keys
+#   session_pick_entry NAME N  picks the entry N below (above, when N is
+#                              negative) the selected one in a list, with the
+#                              real pointer and keys
 #   session_click NAME         clicks a button
-#   session_record_start ...   records what the two devices play
+#   session_close_messages, session_close_messages_for SECONDS
+#                              closes the program's message boxes, as the
+#                              user does
+#   session_record_start FOLDER SINK...
+#                              records what sinks play, until
+#                              session_record_stop
+#   session_frames_so_far FILE frames a recording holds so far
+#   session_position X Y FRONT REAR COLUMN...
+#                              what the warning must do with the obstacle at
+#                              (X, Y) (position-oracle)
 #   session_end                stops everything the session started
+#
+# and, from session-measures.bash, session_columns (a column of our tools'
+# tables by name), session_near and session_median.
 #
 # Positions are twips of the drawing area, 15 to a pixel, and must lie on
 # whole pixels (multiples of 15): the pointer can only stand on whole pixels,
-# and what the window computes follows from the pixel it is given.
+# and what the window computes follows from the pixel it is given. What the
+# session knows of the window it learns from the window: the program's
+# windows by its process, their title from the main window, a control's box
+# from the window's own layout (window-layout), the drawing area from where
+# the obstacle shows.
 #
-# Needs: Xvfb, xdotool and pactl; grab-screen, and for recordings
-# record-sinks, from the caller's GRAB_SCREEN and RECORD_SINKS.
+# Needs: Xvfb, xdotool and pactl; grab-screen and window-layout, for
+# recordings record-sinks and recording-frames, for expectations
+# position-oracle, from the caller's GRAB_SCREEN, WINDOW_LAYOUT, RECORD_SINKS,
+# RECORDING_FRAMES and POSITION_ORACLE.
 
 # shellcheck disable=SC2034  # the variables below are read by the scripts that source this
 
-readonly SESSION_TITLE="Kormel obstacle detection system"
 readonly SESSION_SCREEN_WIDTH=1280 SESSION_SCREEN_HEIGHT=1024
 readonly SESSION_TWIPS_PER_PIXEL=15
 SESSION_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly SESSION_HERE
 readonly SESSION_PRIVATE_PULSE="$SESSION_HERE/../tests/support/private-pulse"
+# shellcheck source=tools/session-measures.bash
+source "$SESSION_HERE/session-measures.bash"
 
 SESSION_DIR=""
-SESSION_XVFB_PID="" SESSION_PROGRAM_PID="" SESSION_RECORDER_PID="" SESSION_PULSE_DIR="" SESSION_RECORDING_DIR=""
+SESSION_XVFB_PID="" SESSION_PROGRAM_PID="" SESSION_PULSE_DIR=""
+# The recorder that runs, the folder it records into and the sinks it records.
+SESSION_RECORDER_PID="" SESSION_RECORDING_DIR="" SESSION_RECORDING_SINKS=()
 # What the session uses, for reports. A private server is one of the
 # session's own or the one the test command started: its sinks play at full
 # volume.
 SESSION_DISPLAY_KIND="" SESSION_SOUND_KIND="" SESSION_SOUND_PRIVATE=no
 SESSION_SINKS=() SESSION_SINK_DESCRIPTIONS=()
-# The main window's client area on the screen, and the drawing area's.
+# The main window's client area on the screen, and the drawing area's; the
+# title the main window shows, which its message boxes share.
 WINDOW_ID="" WINDOW_X=0 WINDOW_Y=0 WINDOW_WIDTH=0 WINDOW_HEIGHT=0
 PICTURE_X=0 PICTURE_Y=0
+SESSION_TITLE=""
 
 session_fail() {
   echo "session: $*" >&2
@@ -111,6 +137,19 @@ session_list_sinks() {
   done <<< "$listing"
 }
 
+# A sound card plugged in: a null sink named NAME that mixers show as
+# DESCRIPTION.
+session_plug_card() {
+  pactl load-module module-null-sink sink_name="$1" "sink_properties=\"device.description='$2'\"" > /dev/null
+}
+
+# The card NAME pulled out: its sink's module unloaded.
+session_unplug_card() {
+  local index
+  index=$(pactl list short modules | awk -v arg="sink_name=$1" '!found && $2 == "module-null-sink" && index($0, arg) { print $1; found = 1 }')
+  [ -n "$index" ] && pactl unload-module "$index"
+}
+
 session_start_sound() {
   if timeout 10 pactl info > /dev/null 2>&1 && session_list_sinks && [ ${#SESSION_SINKS[@]} -ge 2 ]; then
     SESSION_SOUND_KIND="the sound server that answers ($(timeout 10 pactl info 2>/dev/null | sed -n 's/^Server Name: //p'))"
@@ -130,12 +169,25 @@ session_start_sound() {
   SESSION_SOUND_PRIVATE=yes
 }
 
-# The main window: the largest visible window with the program's title (a
-# message box has the same title).
+# The program's visible windows: with TITLE, those that show it.
+session_program_windows() {
+  [ -n "$SESSION_PROGRAM_PID" ] || return 0
+  if [ $# -gt 0 ]; then
+    # xdotool matches names as regular expressions.
+    local pattern
+    pattern=$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<< "$1")
+    xdotool search --all --onlyvisible --pid "$SESSION_PROGRAM_PID" --name "^$pattern\$" 2>/dev/null || true
+  else
+    xdotool search --all --onlyvisible --pid "$SESSION_PROGRAM_PID" 2>/dev/null || true
+  fi
+}
+
+# The main window: the program's largest visible window (a message box that
+# shows before it is smaller). Its title is the program's.
 session_find_window() {
   # shellcheck disable=SC2034  # set by the eval
   local id best="" best_area=0 WIDTH HEIGHT X Y WINDOW SCREEN
-  for id in $(xdotool search --onlyvisible --name "^${SESSION_TITLE}\$" 2>/dev/null); do
+  for id in $(session_program_windows); do
     eval "$(xdotool getwindowgeometry --shell "$id")"
     if [ $((WIDTH * HEIGHT)) -gt $best_area ]; then
       best=$id best_area=$((WIDTH * HEIGHT))
@@ -144,11 +196,39 @@ session_find_window() {
   done
   [ -n "$best" ] || return 1
   WINDOW_ID=$best
+  SESSION_TITLE=$(xdotool getwindowname "$best")
 }
 
-# The number of visible windows with the program's title.
+# The number of the program's visible windows with its title.
 session_count_windows() {
-  xdotool search --onlyvisible --name "^${SESSION_TITLE}\$" 2>/dev/null | wc -l
+  session_program_windows "$SESSION_TITLE" | grep -c . || true
+}
+
+# Closes, with Return, each message box of the program open now (a window
+# with its title besides the main one), as the user does; prints how many
+# were open.
+session_close_messages() {
+  local id open=0
+  for id in $(session_program_windows "$SESSION_TITLE"); do
+    [ "$id" = "$WINDOW_ID" ] && continue
+    open=$((open + 1))
+    xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
+  done
+  echo $open
+}
+
+# Closes message boxes as they come for SECONDS; prints how many there were,
+# and the most open at once: "TOTAL MOST".
+session_close_messages_for() {
+  local end total=0 most=0 open
+  end=$(awk -v now="$EPOCHREALTIME" -v s="$1" 'BEGIN { printf "%.3f", now + s }')
+  while awk -v now="$EPOCHREALTIME" -v end="$end" 'BEGIN { exit !(now < end) }'; do
+    open=$(session_close_messages)
+    total=$((total + open))
+    [ "$open" -le $most ] || most=$open
+    sleep 0.1
+  done
+  echo "$total $most"
 }
 
 # True while process PID runs; a child that has ended but not been waited
@@ -178,6 +258,7 @@ session_window_shown() {
 # corner (white fill in exclusive-or mode over the white background).
 session_start_program() {
   local exe=$1
+  session_read_layout || return 1
   setpriv --pdeathsig TERM -- "$exe" > "$SESSION_DIR/program.log" 2>&1 < /dev/null &
   SESSION_PROGRAM_PID=$!
   local status=0
@@ -199,9 +280,12 @@ session_start_program() {
 }
 
 session_locate_picture() {
-  # Below the sound file list, left of the front detection area.
+  # In the drawing area's top left corner, inside its border.
+  local box left top
+  box=$(session_control_box Picture1) || return 1
+  read -r left top _ <<< "$box"
   local found
-  found=$("$GRAB_SCREEN" --bounds=#000000 - "$WINDOW_X" $((WINDOW_Y + 30)) 70 55 | cut -f3)
+  found=$("$GRAB_SCREEN" --bounds=#000000 - $((WINDOW_X + left)) $((WINDOW_Y + top)) 70 55 | cut -f3)
   local x y w h
   read -r x y w h <<< "$found"
   if [ "$found" = "-" ] || [ "$w" != 40 ] || [ "$h" != 40 ]; then
@@ -247,16 +331,22 @@ session_drag() {
   xdotool "${args[@]}"
 }
 
-# Boxes of the window's controls in twips of the client area (left, top,
-# width, height), as the window lays them out.
+# Where the window lays out its controls, from the window's own layout code.
+session_read_layout() {
+  "$WINDOW_LAYOUT" > "$SESSION_DIR/layout.tsv" 2> "$SESSION_DIR/layout.log" || {
+    cat "$SESSION_DIR/layout.log" >&2
+    session_fail "the window's layout could not be read"
+    return 1
+  }
+}
+
+# Box of a control in pixels of the client area: "LEFT TOP WIDTH HEIGHT".
 session_control_box() {
-  case "$1" in
-    Combo1) echo "960 150 2772 288" ;;
-    Combo3) echo "1440 8160 3375 288" ;;  # in Frame1 at (0, 7920)
-    Combo4) echo "1440 8520 3375 288" ;;
-    Command1) echo "3840 7200 972 255" ;;
-    *) session_fail "no control $1"; return 1 ;;
-  esac
+  local box
+  box=$(session_columns control name left top width height < "$SESSION_DIR/layout.tsv" |
+        awk -F'\t' -v name="$1" '$1 == name { print $2, $3, $4, $5 }')
+  [ -n "$box" ] || { session_fail "no control $1"; return 1; }
+  echo "$box"
 }
 
 # Screen box of a control: "X Y WIDTH HEIGHT".
@@ -264,8 +354,7 @@ session_screen_box() {
   local box left top width height
   box=$(session_control_box "$1") || return 1
   read -r left top width height <<< "$box"
-  local x=$((WINDOW_X + left / SESSION_TWIPS_PER_PIXEL)) y=$((WINDOW_Y + top / SESSION_TWIPS_PER_PIXEL))
-  echo "$x $y $(((left + width) / SESSION_TWIPS_PER_PIXEL - left / SESSION_TWIPS_PER_PIXEL)) $(((top + height) / SESSION_TWIPS_PER_PIXEL - top / SESSION_TWIPS_PER_PIXEL))"
+  echo "$((WINDOW_X + left)) $((WINDOW_Y + top)) $width $height"
 }
 
 session_click() {
@@ -277,17 +366,18 @@ session_click() {
 }
 
 # Opens a list by its arrow, moves N entries down from the selected one with
-# the arrow key and takes the entry with Return. Fails when the list shows
-# the same afterwards as before.
+# the arrow key (up, when N is negative) and takes the entry with Return.
+# Fails when the list shows the same afterwards as before.
 session_pick_entry() {
-  local name=$1 down=$2
+  local name=$1 steps=$2
   local box x y width height
   box=$(session_screen_box "$name") || return 1
   read -r x y width height <<< "$box"
   local before="$SESSION_DIR/$name-before.png" after="$SESSION_DIR/$name-after.png"
   "$GRAB_SCREEN" "$before" "$x" "$y" "$width" "$height" || return 1
-  local keys=()
-  for _ in $(seq "$down"); do keys+=(key Down sleep 0.1); done
+  local keys=() key=Down
+  [ "$steps" -ge 0 ] || { key=Up; steps=$((-steps)); }
+  for _ in $(seq "$steps"); do keys+=(key "$key" sleep 0.1); done
   xdotool mousemove --sync $((x + width - 8)) $((y + height / 2)) click 1 sleep 0.5 "${keys[@]}" key Return \
     sleep 0.3 mousemove $((SESSION_SCREEN_WIDTH - 8)) $((SESSION_SCREEN_HEIGHT - 8)) || return 1
   "$GRAB_SCREEN" "$after" "$x" "$y" "$width" "$height" || return 1
@@ -297,32 +387,39 @@ session_pick_entry() {
   fi
 }
 
-# Records the first two devices into FOLDER/<sink name>.wav until
-# session_record_stop; returns once the recordings run.
+# Records SINKs into FOLDER/<sink name>.wav until session_record_stop;
+# returns once the recordings run. Its log is the session's
+# recorder-<folder's name>.log.
 session_record_start() {
   local folder=$1
+  shift
+  session_record_stop 2>/dev/null || true
   mkdir -p "$folder"
-  rm -f "$SESSION_DIR/recorder.ready"
-  setpriv --pdeathsig TERM -- "$RECORD_SINKS" --ready-file="$SESSION_DIR/recorder.ready" "$folder" "${SESSION_SINKS[0]}" "${SESSION_SINKS[1]}" \
-    2> "$SESSION_DIR/recorder.log" &
+  local ready="$folder/.ready" log
+  log="$SESSION_DIR/recorder-$(basename "$folder").log"
+  rm -f "$ready"
+  setpriv --pdeathsig TERM -- "$RECORD_SINKS" --ready-file="$ready" "$folder" "$@" 2> "$log" &
   SESSION_RECORDER_PID=$!
   SESSION_RECORDING_DIR=$folder
+  SESSION_RECORDING_SINKS=("$@")
   for _ in $(seq 300); do
-    [ -e "$SESSION_DIR/recorder.ready" ] && return 0
+    [ -e "$ready" ] && { rm -f "$ready"; return 0; }
     session_running "$SESSION_RECORDER_PID" || break
     sleep 0.1
   done
-  cat "$SESSION_DIR/recorder.log" >&2
+  cat "$log" >&2
   session_fail "the recordings did not start"
 }
 
-# Frames recorded so far from device D (0 or 1): a recorder writes 16-bit
-# stereo behind a 44-byte header as the sound comes, so the file's size
-# tells how far it has got.
-session_recorded_frames() {
-  local size
-  size=$(stat -c %s "$SESSION_RECORDING_DIR/${SESSION_SINKS[$1]}.wav")
-  echo $(((size - 44) / 4))
+# True while the recorder runs.
+session_recording() {
+  [ -n "$SESSION_RECORDER_PID" ] && session_running "$SESSION_RECORDER_PID"
+}
+
+# Frames that the recording FILE holds so far, as its header counts them
+# (the recorder brings it up to date as the sound comes).
+session_frames_so_far() {
+  "$RECORDING_FRAMES" "$1"
 }
 
 session_record_stop() {
@@ -332,6 +429,15 @@ session_record_stop() {
   wait "$SESSION_RECORDER_PID" || status=$?
   SESSION_RECORDER_PID=""
   [ $status -eq 0 ] || session_fail "the recorder ended with status $status"
+}
+
+# What the warning must do with the obstacle's centre at (X, Y) twips, with
+# device FRONT picked in the front list and REAR in the rear one: the named
+# COLUMNs of position-oracle's answer, tab separated.
+session_position() {
+  local x=$1 y=$2 front=$3 rear=$4
+  shift 4
+  "$POSITION_ORACLE" --front-device="$front" --rear-device="$rear" "$x" "$y" | session_columns position "$@"
 }
 
 # Ends the simulator with its "Exit" button; by signal when that does not

@@ -250,22 +250,30 @@ bool Stream::Append(const Bytes& samples)
     // An empty vector's data() may be null, which fwrite must not get.
     if (!samples.empty())
         failed_ = std::fwrite(samples.data(), 1, samples.size(), file_.get()) != samples.size();
-    failed_ = failed_ || std::fflush(file_.get()) != 0;
     dataBytes_ += samples.size();
+    // The samples first, then the sizes that count them: a reader never
+    // finds a size larger than what the file holds.
+    failed_ = failed_ || std::fflush(file_.get()) != 0 || !WriteHeader() || std::fseek(file_.get(), 0, SEEK_END) != 0 ||
+              std::fflush(file_.get()) != 0;
     return !failed_;
+}
+
+bool Stream::WriteHeader()
+{
+    // A size beyond 32 bits is written as the largest, which readers also
+    // take as "to the end of the file".
+    const auto dataBytes = static_cast<uint32_t>(std::min<uint64_t>(dataBytes_, 0xFFFFFFFF - 44));
+    const Bytes header = Header(format_, dataBytes);
+    return std::fseek(file_.get(), 0, SEEK_SET) == 0 &&
+           std::fwrite(header.data(), 1, header.size(), file_.get()) == header.size();
 }
 
 bool Stream::Finish()
 {
     if (!file_)
         return false;
-    // A size beyond 32 bits is written as the largest, which readers also
-    // take as "to the end of the file".
-    const auto dataBytes = static_cast<uint32_t>(std::min<uint64_t>(dataBytes_, 0xFFFFFFFF - 44));
     const bool pad = dataBytes_ % 2 == 1;
-    const Bytes header = Header(format_, dataBytes);
-    bool ok = !failed_ && (!pad || std::fputc(0, file_.get()) != EOF) && std::fseek(file_.get(), 0, SEEK_SET) == 0 &&
-              std::fwrite(header.data(), 1, header.size(), file_.get()) == header.size();
+    bool ok = !failed_ && (!pad || std::fputc(0, file_.get()) != EOF) && WriteHeader();
     ok = std::fclose(file_.release()) == 0 && ok;
     return ok;
 }

@@ -63,9 +63,11 @@ Bytes ToneFile(const Format& format, uint32_t frames, double frequency = 1000, d
 std::string Save(const std::string& path, const Bytes& bytes);
 
 // A well-formed file written as its samples come, for recordings of any
-// length: the header first with the sizes unknown (0, which readers take as
-// "to the end of the file"), the samples as they are appended, each
-// append on disk at once, and the real sizes when it is finished.
+// length: the header first with no samples, then each append on disk at
+// once with the header's sizes brought up to it, so that a reader learns
+// from the header how many frames the file holds so far, and a writer that
+// is killed leaves a whole file up to its last append; the pad byte of an
+// odd size when it is finished.
 class Stream {
 public:
     // Empty on success, otherwise why not.
@@ -83,6 +85,9 @@ private:
     Format format_;
     uint64_t dataBytes_ = 0;
     bool failed_ = false;
+
+    // The header with the sizes of the samples appended so far.
+    bool WriteHeader();
 };
 
 }  // namespace wav

@@ -18,7 +18,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -n "${KORMEL_PULSE_DIR:-}" ] || fail "no private sound server; run under tests/support/private-pulse"
 
 GRAB_SCREEN="$build/tools/grab-screen"
+WINDOW_LAYOUT="$build/tools/window-layout"
 RECORD_SINKS="$build/tools/record-sinks"
+RECORDING_FRAMES="$build/tools/recording-frames"
 beep_report="$build/tools/beep-report"
 slice_recording="$build/tools/slice-recording"
 # shellcheck source=tools/desktop-session.bash
@@ -29,21 +31,12 @@ rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-plug() { pactl load-module module-null-sink sink_name="$1" "sink_properties=\"device.description='$2'\"" > /dev/null; }
-unplug() {
-  local index
-  index=$(pactl list short modules | awk -v arg="sink_name=$1" '!found && $2 == "module-null-sink" && index($0, arg) { print $1; found = 1 }')
-  [ -n "$index" ] && pactl unload-module "$index"
-}
-
-whole_run=""
 finish() {
   local status=$?
-  [ -n "$whole_run" ] && kill -TERM "$whole_run" 2> /dev/null && wait "$whole_run" 2> /dev/null
   session_end || true
   # The private server as the other tests expect it: front and rear only.
-  unplug usb || true
-  pactl list short sinks | grep -qP '\trear\t' || plug rear "Rear speakers" || true
+  session_unplug_card usb || true
+  pactl list short sinks | grep -qP '\trear\t' || session_plug_card rear "Rear speakers" || true
   exit $status
 }
 session_begin "$out/session"
@@ -51,46 +44,23 @@ trap finish EXIT
 
 # Beeps in a recording: "COUNT".
 beeps() {
-  "$beep_report" --tsv "$1" | awk -F'\t' '$1 == "beep"' | grep -c . || true
-}
-
-# Frames recorded so far into a recording of 16-bit stereo behind a 44-byte
-# header.
-frames_of() {
-  echo $((($(stat -c %s "$1") - 44) / 4))
-}
-
-# Closes, with Return, every message open now, as the user does; prints how
-# many there were. The main window is the largest with the program's title.
-close_messages() {
-  local id closed=0
-  for id in $(xdotool search --onlyvisible --name "^${SESSION_TITLE}\$" 2> /dev/null); do
-    [ "$id" = "$WINDOW_ID" ] && continue
-    xdotool windowfocus --sync "$id" key Return 2> /dev/null && closed=$((closed + 1))
-  done
-  echo $closed
+  "$beep_report" --tsv "$1" | session_columns summary beeps
 }
 
 # Closes messages as they come for SECONDS; prints how many there were.
-close_messages_for() {
-  local seconds=$1 total=0 n
-  for _ in $(seq $((seconds * 10))); do
-    n=$(close_messages)
-    total=$((total + n))
-    sleep 0.1
-  done
-  echo $total
+messages_for() {
+  local total
+  read -r total _ <<< "$(session_close_messages_for "$1")"
+  echo "$total"
 }
 
 # --- The three cards, the program, the rear card picked, the obstacle behind.
 session_start_display
-plug usb "USB-card"
+session_plug_card usb "USB-card"
 session_start_sound
 [ "${SESSION_SINKS[*]}" = "front rear usb" ] || fail "the private server's cards are ${SESSION_SINKS[*]}"
 
-"$RECORD_SINKS" --ready-file="$out/whole-run.ready" "$out/whole-run" front usb 2> "$out/session/whole-run.log" &
-whole_run=$!
-session_wait_for 30 test -e "$out/whole-run.ready" || fail "the front and USB cards cannot be recorded"
+session_record_start "$out/whole-run" front usb || fail "the front and USB cards cannot be recorded"
 
 session_start_program "$build/app/kormel-obstacle"
 session_pick_entry Combo4 1
@@ -98,8 +68,8 @@ session_pick_entry Combo4 1
 # the car, within range, and the front card may warn until it has left.
 session_drag 300 300 300 5505 2385 5505
 sleep 1
-behind_front=$(frames_of "$out/whole-run/front.wav")
-behind_usb=$(frames_of "$out/whole-run/usb.wav")
+behind_front=$(session_frames_so_far "$out/whole-run/front.wav")
+behind_usb=$(session_frames_so_far "$out/whole-run/usb.wav")
 
 # --- The warning on the rear card.
 "$RECORD_SINKS" --duration=3 "$out/before" rear 2> "$out/session/before.log" || fail "the rear card cannot be recorded"
@@ -107,26 +77,25 @@ before=$(beeps "$out/before/rear.wav")
 echo "before: $before beeps on the rear card"
 
 # --- Unplugged: a message for the warnings, which the user closes.
-unplug rear || fail "the rear card could not be unplugged"
-messages_gone=$(close_messages_for 3)
+session_unplug_card rear || fail "the rear card could not be unplugged"
+messages_gone=$(messages_for 3)
 echo "while unplugged: $messages_gone messages"
 
 # --- Plugged in again: after the message still open, if any, the warning
 # sounds on the rear card again, with no message.
-plug rear "Rear speakers" || fail "the rear card could not be plugged in again"
-close_messages_for 1 > /dev/null
+session_plug_card rear "Rear speakers" || fail "the rear card could not be plugged in again"
+messages_for 1 > /dev/null
 "$RECORD_SINKS" --duration=3 "$out/after" rear 2> "$out/session/after.log" &
 after_recording=$!
-messages_back=$(close_messages_for 4)
+messages_back=$(messages_for 4)
 wait "$after_recording" || fail "the rear card cannot be recorded after it came back"
 after=$(beeps "$out/after/rear.wav")
 echo "after it came back: $after beeps on the rear card, $messages_back messages"
 
-end_front=$(frames_of "$out/whole-run/front.wav")
-end_usb=$(frames_of "$out/whole-run/usb.wav")
+end_front=$(session_frames_so_far "$out/whole-run/front.wav")
+end_usb=$(session_frames_so_far "$out/whole-run/usb.wav")
 session_stop_program
-kill -TERM "$whole_run" && wait "$whole_run" || fail "the recording of the front and USB cards failed"
-whole_run=""
+session_record_stop || fail "the recording of the front and USB cards failed"
 "$slice_recording" "$out/whole-run/front.wav" "$out/front-behind.wav" "$behind_front" "$end_front"
 "$slice_recording" "$out/whole-run/usb.wav" "$out/usb-behind.wav" "$behind_usb" "$end_usb"
 front=$(beeps "$out/front-behind.wav")

@@ -27,7 +27,9 @@ if dpkg-query -W -f='${Status}' kormel-obstacle 2> /dev/null | grep -q 'install 
 fi
 
 GRAB_SCREEN="$build/tools/grab-screen"
+WINDOW_LAYOUT="$build/tools/window-layout"
 RECORD_SINKS="$build/tools/record-sinks"
+RECORDING_FRAMES="$build/tools/recording-frames"
 beep_report="$build/tools/beep-report"
 slice_recording="$build/tools/slice-recording"
 # shellcheck source=tools/desktop-session.bash
@@ -153,7 +155,7 @@ fi
 # --- The launcher started as the menu starts it, from no folder of ours. ---
 session_start_display
 session_start_sound
-session_record_start "$work/recording"
+session_record_start "$work/recording" "${SESSION_SINKS[0]}" "${SESSION_SINKS[1]}"
 cd /
 session_start_program "$command"
 cd - > /dev/null
@@ -166,18 +168,21 @@ grep -qF "\"$(sed -n 's/^StartupWMClass=//p' "$entry")\"" <<< "${window_class#*=
 # Records device 0 for a few seconds with the obstacle in front; the beeps'
 # lengths tell the two warning sounds apart (50 and 70 ms).
 listen() {
-  local name=$1 from to
+  local name=$1 from to device0="$SESSION_RECORDING_DIR/${SESSION_SINKS[0]}.wav"
   sleep 1.0
-  from=$(session_recorded_frames 0)
+  from=$(session_frames_so_far "$device0")
   sleep 2.5
-  to=$(session_recorded_frames 0)
-  "$slice_recording" "$SESSION_RECORDING_DIR/${SESSION_SINKS[0]}.wav" "$work/$name.wav" "$from" "$to"
+  to=$(session_frames_so_far "$device0")
+  "$slice_recording" "$device0" "$work/$name.wav" "$from" "$to"
   "$beep_report" --tsv "$work/$name.wav" | tee "$work/$name.tsv" | grep -v '^#' >&2 || true
 }
-# Median length in ms and number of beeps: "LENGTH COUNT".
+# Median length in ms and number of beeps that the recording did not cut:
+# "LENGTH COUNT".
 lengths() {
-  awk -F'\t' '$1 == "beep" && $12 == "-" { print $7 }' "$work/$1.tsv" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : 0), NR }'
+  local whole
+  whole=$(session_columns beep cut length_ms < "$work/$1.tsv" | awk -F'\t' '$1 == "-" { print $2 }')
+  [ -n "$whole" ] || { echo "- 0"; return 0; }
+  echo "$(session_median <<< "$whole") $(grep -c . <<< "$whole" || true)"
 }
 
 # What a desktop's mixer shows of the warning: the program's name and icon,

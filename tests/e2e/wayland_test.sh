@@ -26,9 +26,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 program="$build/app/kormel-obstacle"
 GRAB_SCREEN="$build/tools/grab-screen"
+WINDOW_LAYOUT="$build/tools/window-layout"
 find_image="$build/tools/find-image"
 # The desktop entry, named by the program's desktop id.
-desktop_entries=("$source_dir"/app/resources/*.desktop)
+desktop_entries=("$source_dir"/app/resources/*.desktop.in)
 [ ${#desktop_entries[@]} -eq 1 ] || fail "not one desktop entry in app/resources/: ${desktop_entries[*]}"
 desktop_entry=${desktop_entries[0]}
 for tool in weston weston-screenshooter; do
@@ -143,7 +144,7 @@ stop_by_signal "$wayland_pid"
 
 # The desktop finds the window's menu entry and icon by its app id.
 app_ids=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\(.*\)").*/\1/p' "$weston_log" | sort -u)
-entry=$(basename "$desktop_entry" .desktop)
+entry=$(basename "$desktop_entry" .desktop.in)
 check "the app id is the desktop entry's name, $entry (asked: $app_ids)" test "$app_ids" = "$entry"
 titles=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_title("\(.*\)").*/\1/p' "$weston_log" | sort -u)
 check "the title is \"$SESSION_TITLE\" (asked: $titles)" test "$titles" = "$SESSION_TITLE"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Through the private sound server: a beep played three times on the rear
 # sink, 300 ms and then 600 ms apart, while both monitors are recorded, is
-# found three times on rear and never on front.
+# found three times on rear and never on front. While the recording runs,
+# its header counts the frames written so far, as recording-frames reads
+# them.
 #
-#   record_sinks_test.sh RECORD_SINKS BEEP_REPORT BEEP_WAV
+#   record_sinks_test.sh RECORD_SINKS BEEP_REPORT RECORDING_FRAMES BEEP_WAV
 set -euo pipefail
 
-record_sinks=$1 beep_report=$2 beep_wav=$3
+record_sinks=$1 beep_report=$2 recording_frames=$3 beep_wav=$4
+# shellcheck source=tools/session-measures.bash
+source "$(dirname "$0")/../../tools/session-measures.bash"
 [ -n "${PULSE_SERVER:-}" ] || { echo "FAIL: no PULSE_SERVER; run under tests/support/private-pulse" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/kormel-record-sinks.XXXXXX)
@@ -33,6 +37,9 @@ done
 
 paplay --device=rear "$beep_wav"
 sleep 0.3
+# Half-way: what the header says so far.
+frames_so_far=$("$recording_frames" "$work/rear.wav")
+live=$("$beep_report" --tsv "$work/rear.wav")
 paplay --device=rear "$beep_wav"
 sleep 0.6
 paplay --device=rear "$beep_wav"
@@ -47,13 +54,20 @@ recorder=""
 report=$("$beep_report" --tsv "$work/front.wav" "$work/rear.wav")
 echo "$report"
 
-# Fields of the rows of one kind for one sink, by column name.
+# Fields of the rows of one kind for one sink, by column name, from REPORT
+# (the final report unless given).
 field() {
-  local kind=$1 sink=$2 column=$3
-  awk -F'\t' -v kind="$kind" -v file="$work/$sink.wav" -v column="$column" '
-    $1 == "#" kind { for (i = 1; i <= NF; i++) if ($i == column) c = i }
-    $1 == kind && $2 == file { print $c }' <<< "$report"
+  local kind=$1 sink=$2 column=$3 table=${4:-$report}
+  session_columns "$kind" file "$column" <<< "$table" | awk -F'\t' -v file="$work/$sink.wav" '$1 == file { print $2 }'
 }
+
+# The header while recording: complete, counting the frames so far, which
+# hold the first beep; the final recording holds at least as many.
+[ "$(field summary rear header "$live")" = complete ] || fail "while recording, the header does not count the frames"
+[ "$(field summary rear beeps "$live")" -ge 1 ] || fail "the frames so far do not hold the first beep"
+[ "$frames_so_far" -gt 0 ] || fail "recording-frames says $frames_so_far frames while recording"
+final_frames=$("$recording_frames" "$work/rear.wav")
+[ "$final_frames" -ge "$frames_so_far" ] || fail "$final_frames frames at the end, $frames_so_far half-way"
 
 [ "$(field summary front beeps)" = 0 ] || fail "beeps on front"
 [ "$(field summary rear beeps)" = 3 ] || fail "not 3 beeps on rear"
