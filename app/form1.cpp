@@ -1,11 +1,13 @@
 #include "form1.h"
 
+#include "accessible_window.h"
 #include "colours.h"
 #include "desktop.h"
 #include "group_frame.h"
 #include "scene.h"
 #include "wave_out.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -117,6 +119,8 @@ constexpr uint32_t kCapsSize = 50;
 
 Form1::Form1()
 {
+    static const bool accessible = (QAccessible::installFactory(AccessibleWindow), true);
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(Desktop::kTitle));
     SetBackColor(this, Colours::kActiveBorder);
