@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "accessible_window.h"
 #include "colours.h"
 #include "desktop.h"
 #include "group_frame.h"
@@ -7,6 +8,7 @@
 #include "scene.h"
 #include "wave_out.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -118,6 +120,8 @@ constexpr uint32_t kCapsSize = 50;
 
 Form1::Form1()
 {
+    static const bool accessible = (QAccessible::installFactory(AccessibleWindow), true);
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(Product::kTitle));
     SetBackColor(this, Colours::kActiveBorder);

@@ -27,6 +27,7 @@ const std::set<std::string> kLoaderMessages = {
     "Not a wave file",
     "Couldn't get format chunk",
     "Error reading format",
+    "Error reading data",
     "Couldn't get data chunk",
     "This sound has no valid frame size",
     "Not enough memory to load this sound",
@@ -154,13 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!kLoaderMessages.count(message))
             Fail("a failed load showed an unknown message");
         // A failure keeps the previous sound whole, or, when the new block
-        // could not be had, leaves no block at all. Only a load that found
-        // its data chunk, or failed to, has taken the new format.
+        // could not be had or filled, leaves no block at all. Only a load
+        // that found its data chunk, or failed to, has taken the new format.
         if (SampleCount != countBefore)
             Fail("a failed load changed the frame count");
-        if (message == "Not enough memory to load this sound" ? SampleMemory != nullptr : SampleMemory != blockBefore)
+        const bool blockGone = message == "Not enough memory to load this sound" || message == "Error reading data";
+        if (blockGone ? SampleMemory != nullptr : SampleMemory != blockBefore)
             Fail("a failed load left a block of another sound");
-        const bool newFormat = message == "Couldn't get data chunk" || message == "Not enough memory to load this sound";
+        const bool newFormat = message == "Couldn't get data chunk" || blockGone;
         if (!newFormat && std::memcmp(&WaveFormat, &formatBefore, sizeof formatBefore) != 0)
             Fail("a failed load changed the format before it had a frame size");
     }

@@ -179,9 +179,16 @@ void LoadWave(const std::string& path)
         return CloseAndShow("Not enough memory to load this sound");
     SampleData = static_cast<char*>(GlobalLock(SampleMemory));
 
-    // One read; a short one leaves the rest of the block zero.
+    // One read; a short one (the file ends early, also when it was cut since
+    // it was opened) leaves the rest of the block zero. One that fails
+    // delivered nothing to trust: rather than play silence as a sound, the
+    // load ends without a block and says so.
     LastResult = mmioRead(WaveFile, SampleData, static_cast<int32_t>(SubChunk.cksize));
-    const size_t delivered = LastResult > 0 ? static_cast<size_t>(LastResult) : 0;
+    if (LastResult == -1) {
+        ReleaseSampleBlock();
+        return CloseAndShow("Error reading data");
+    }
+    const size_t delivered = static_cast<size_t>(LastResult);
     if (zeroTail && delivered < SubChunk.cksize)
         std::memset(SampleData + delivered, 0, SubChunk.cksize - delivered);
 

@@ -30,6 +30,8 @@ struct MmioFile {
 namespace {
 
 std::atomic<bool> g_failNextRead{false};
+// The system's read; tests put a stand-in here (test_hooks.h).
+std::atomic<MmioSystemRead> g_systemRead{&pread};
 std::atomic<uint64_t> g_reads{0};
 std::atomic<uint64_t> g_bytesRead{0};
 
@@ -47,8 +49,8 @@ ssize_t ReadFromFile(const MmioFile& file, uint64_t offset, void* dest, size_t c
 {
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = pread(file.fd, static_cast<char*>(dest) + done, count - done,
-                                static_cast<off_t>(offset + done));
+        const ssize_t n = g_systemRead.load(std::memory_order_relaxed)(
+            file.fd, static_cast<char*>(dest) + done, count - done, static_cast<off_t>(offset + done));
         g_reads.fetch_add(1, std::memory_order_relaxed);
         if (n > 0)
             g_bytesRead.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
@@ -213,6 +215,11 @@ MMRESULT mmioClose(HMMIO file, uint32_t /*flags*/)
 void mmioFailNextRead()
 {
     g_failNextRead = true;
+}
+
+void mmioReadThrough(MmioSystemRead read)
+{
+    g_systemRead = read ? read : &pread;
 }
 
 MmioReadTally mmioReadsSoFar()

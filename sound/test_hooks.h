@@ -6,6 +6,8 @@
 
 #include "mm_types.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 // The next waveOutPrepareHeader on a valid handle returns `code` and leaves
@@ -19,6 +21,12 @@ void waveOutFailNextWrite(MMRESULT code);
 // The next mmioRead on an open file returns -1 and reads nothing, as a read
 // that the system refused.
 void mmioFailNextRead();
+
+// The system's read under the RIFF layer, pread until a test puts a
+// stand-in in its place: to hand a file over as network and FUSE mounts may,
+// in pieces, interrupted, cut short or failing. Null restores pread.
+using MmioSystemRead = ssize_t (*)(int fd, void* dest, size_t count, off_t offset);
+void mmioReadThrough(MmioSystemRead read);
 
 // What the RIFF layer has asked of the file system since the process
 // started: reads made, and the bytes they brought. A test takes the

@@ -1,9 +1,13 @@
 // What assistive technology learns of the window through Qt's accessibility
-// interface: the names of every control it can reach, the lists' values, and
-// the obstacle's position in words, announced as it changes.
+// interface: the names of every control it can reach and the obstacle's
+// position in words, announced as it changes; and on the desktop's
+// accessibility bus, the window and its lists as a screen reader finds them.
+// (What it is told of the lists' entries, the sound cards among them, is in
+// card_list_accessibility_test.cpp.)
+#include "accessibility_fixture.h"
 #include "combo_box.h"
-#include "form1.h"
-#include "window_driver.h"
+#include "desktop.h"
+#include "screen_reader.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -15,32 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 namespace {
-
-std::string Text(QObject* object, QAccessible::Text kind)
-{
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
-    return accessible ? accessible->text(kind).toStdString() : "<no interface>";
-}
-
-class AccessibilityTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        form.Start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    }
-
-    QWidget* Picture1() const { return driver.Find<QWidget>("Picture1"); }
-
-    Form1 form;
-    WindowDriver driver{form};
-};
 
 TEST_F(AccessibilityTest, DrawingAreaAndButtonsAreNamedByTheirCaptions)
 {
@@ -67,59 +52,6 @@ TEST_F(AccessibilityTest, ListsAreLabelledByTheirCaptions)
     auto* empty = driver.Find<QComboBox>("Combo1");
     empty->clear();
     EXPECT_EQ(Text(empty, QAccessible::Name), "Sound file");
-}
-
-// The text a control offers to a screen reader, which reads a list's entry
-// from it.
-std::string ShownText(QObject* object)
-{
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
-    QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr;
-    return text ? text->text(0, text->characterCount()).toStdString() : "<no text>";
-}
-
-// A screen reader says what a list is for, then what it shows: "Sound
-// file, chirp.wav". The entry is picked with the arrow key, as a user picks
-// it; its drop-down is named as the list is.
-struct ListRow {
-    const char* list;
-    const char* name;
-    const char* picked;  // the value once the next entry is picked
-};
-
-TEST_F(AccessibilityTest, ListsAreNamedByTheirCaptionsAndValuedByTheEntryTheyShow)
-{
-    // The window lists the WAV files of its folder so at start; the tests'
-    // folder holds none.
-    auto* files = driver.Find<ComboBox>("Combo1");
-    files->AddItem(QStringLiteral("beep.wav"));
-    files->AddItem(QStringLiteral("chirp.wav"));
-    files->SetListIndex(0);
-    ASSERT_GE(driver.Find<ComboBox>("Combo3")->ListCount(), 2) << "the private sound server's two devices";
-
-    const ListRow rows[] = {{"Combo1", "Sound file", "chirp.wav"},
-                            {"Combo3", "Front Sound Card", " 1 - Rear speakers"},
-                            {"Combo4", "Rear Sound Card", " 1 - Rear speakers"}};
-    for (const ListRow& row : rows) {
-        auto* list = driver.Find<ComboBox>(row.list);
-        list->setFocus();
-        driver.Key(Qt::Key_Down);
-        EXPECT_EQ(list->Text().toStdString(), row.picked) << row.list;
-        EXPECT_EQ(Text(list, QAccessible::Name), row.name) << row.list;
-        EXPECT_EQ(Text(list, QAccessible::Value), row.picked) << row.list;
-        // A pick-only list offers its entry as text; an editable one has it in
-        // its edit field, named as the list is.
-        QWidget* shownIn = list->lineEdit() ? static_cast<QWidget*>(list->lineEdit()) : list;
-        EXPECT_EQ(Text(shownIn, QAccessible::Name), row.name) << row.list;
-        EXPECT_EQ(ShownText(shownIn), row.picked) << row.list;
-
-        driver.Key(Qt::Key_F4);  // opens the drop-down
-        // A few event-loop turns; 5 s only ends a hang.
-        ASSERT_TRUE(QTest::qWaitFor([list] { return list->view()->isVisible(); }, 5000)) << row.list;
-        EXPECT_EQ(Text(list->view(), QAccessible::Name), row.name) << row.list << "'s drop-down";
-        PressKey(list->view(), Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->view()->isVisible(); }, 5000)) << row.list;
-    }
 }
 
 // Every control a user can reach, as assistive technology finds it in the
@@ -234,6 +166,97 @@ TEST_F(AccessibilityTest, EachChangeOfThePositionIsAnnounced)
         "252 mm, balance 0%, Side",
     };
     EXPECT_EQ(announced, expected);
+}
+
+// ---- On the desktop's accessibility bus, as a screen reader finds it -------
+
+// Needs Qt's bridge to an accessibility bus: run under
+// tests/app/accessibility-session. Every list has two entries of the test's
+// own, as no sound card and no WAV file is listed here.
+class OnTheBus : public AccessibilityTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            GTEST_SKIP() << "the offscreen platform has no accessibility bridge";
+        AccessibilityTest::SetUp();
+        for (const char* name : {"Combo1", "Combo3", "Combo4"}) {
+            auto* list = driver.Find<ComboBox>(name);
+            list->AddItem(QStringLiteral(" 0 - first"));
+            list->AddItem(QStringLiteral(" 1 - second"));
+            list->SetListIndex(0);
+        }
+        // The bridge starts once the bus answers, within a second here; 20 s
+        // only ends a hang.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000))
+            << "no screen reader's accessibility bus: run under tests/app/accessibility-session";
+        ScreenReader& reader = reader_.emplace();
+        ASSERT_TRUE(reader.Failure().isEmpty()) << reader.Failure().toStdString();
+        const std::optional<ScreenReader::Node> application = reader.ThisApplication();
+        ASSERT_TRUE(application) << "the registry does not list this program";
+        for (const ScreenReader::Node& child : reader.Children(*application)) {
+            if (reader.Name(child) == QString::fromUtf8(Desktop::kTitle))
+                window = child;
+        }
+        ASSERT_TRUE(window) << "no object named by the window's title";
+    }
+
+    // Made only where there is a bus to read.
+    std::optional<ScreenReader> reader_;
+    std::optional<ScreenReader::Node> window;
+};
+
+// A screen reader takes a frame for a window, and says its name.
+TEST_F(OnTheBus, WindowIsAFrameNamedByItsTitle)
+{
+    ScreenReader& reader = *reader_;
+    EXPECT_EQ(reader.RoleName(*window).toStdString(), "frame");
+}
+
+struct BusListRow {
+    const char* name;
+    int parts;  // the drop-down list, and an edit field where it has one
+};
+
+const BusListRow kBusLists[] = {{"Sound file", 1}, {"Front Sound Card", 2}, {"Rear Sound Card", 2}};
+
+// A screen reader moves through a list's parts by their places.
+TEST_F(OnTheBus, EachPartOfAListSaysItsPlace)
+{
+    ScreenReader& reader = *reader_;
+    for (const BusListRow& row : kBusLists) {
+        SCOPED_TRACE(row.name);
+        const auto list = reader.Find(*window, QStringLiteral("combo box"), QString::fromUtf8(row.name));
+        ASSERT_TRUE(list);
+        const std::vector<ScreenReader::Node> parts = reader.Children(*list);
+        ASSERT_EQ(parts.size(), static_cast<size_t>(row.parts));
+        for (int place = 0; place < row.parts; ++place)
+            EXPECT_EQ(reader.IndexInParent(parts[place]), place) << "part " << place;
+    }
+}
+
+// Either action opens the drop-down, and the same action closes it again.
+TEST_F(OnTheBus, EachActionOfAListOpensItAndTheSameActionClosesIt)
+{
+    ScreenReader& reader = *reader_;
+    const std::pair<const char*, const char*> lists[] = {
+        {"Sound file", "Combo1"}, {"Front Sound Card", "Combo3"}, {"Rear Sound Card", "Combo4"}};
+    for (const auto& [name, control] : lists) {
+        auto* shown = driver.Find<ComboBox>(control);
+        const auto list = reader.Find(*window, QStringLiteral("combo box"), QString::fromUtf8(name));
+        ASSERT_TRUE(list) << name;
+        const QStringList actions = reader.ActionNames(*list);
+        for (const QString& action : {QStringLiteral("Press"), QStringLiteral("ShowMenu")}) {
+            SCOPED_TRACE(std::string(name) + ", " + action.toStdString());
+            const int index = static_cast<int>(actions.indexOf(action));
+            ASSERT_GE(index, 0) << "the bus offers " << actions.join(QStringLiteral(", ")).toStdString();
+            // A few event-loop turns; 5 s only ends a hang.
+            EXPECT_TRUE(reader.DoAction(*list, index));
+            EXPECT_TRUE(QTest::qWaitFor([shown] { return shown->view()->isVisible(); }, 5000)) << "opened";
+            EXPECT_TRUE(reader.DoAction(*list, index));
+            EXPECT_TRUE(QTest::qWaitFor([shown] { return !shown->view()->isVisible(); }, 5000)) << "closed";
+        }
+    }
 }
 
 }  // namespace

@@ -73,6 +73,172 @@ TEST_P(LoadWaveTest, LeavesTheSoundStateAsTheFileAllows)
 INSTANTIATE_TEST_SUITE_P(Files, LoadWaveTest, ::testing::ValuesIn(kLoadCases),
                          ByName());
 
+// ---- Every way the system's read can come back --------------------------
+
+// How the stand-in for the system's read hands a file over, as network and
+// FUSE mounts (SMB, sshfs, GVFS) may: at most `piece` bytes a call (0: all
+// that is asked), interrupted (EINTR) before every other call, the file cut
+// to `cutTo` bytes by the first call (0: never), or failing (EIO) in every
+// call that reaches byte `failAt` (0: never).
+struct ReadWay {
+    const char* name;
+    size_t piece = 0;
+    bool interrupted = false;
+    uint64_t cutTo = 0;
+    uint64_t failAt = 0;
+};
+
+struct ReadingRow {
+    ReadWay way;
+    const char* message;        // null: the sound loads
+    size_t delivered = 0;       // bytes of the samples loaded; the rest zero
+};
+
+void PrintTo(const ReadingRow& row, std::ostream* out)
+{
+    *out << row.way.name;
+}
+
+// Bytes that never repeat within a sound, so that a sample out of place shows.
+Bytes Scrambled(size_t count)
+{
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    return bytes;
+}
+
+constexpr size_t kSampleBytes = 10000;
+
+// A chunk before "fmt " ends the first 4 KiB of the file with the format's
+// chunk header, so the format is read from the file by itself, and so are
+// the samples after it.
+Bytes ReadingFile()
+{
+    return Riff("WAVE", {Chunk("LIST", Bytes(4068, 'x')), FmtChunk(kStereo16), Chunk("data", Scrambled(kSampleBytes))});
+}
+
+// Where a chunk's data begins in `file`: after its identifier and size.
+uint64_t DataOf(const Bytes& file, const char* id)
+{
+    const auto at = std::search(file.begin(), file.end(), id, id + 4);
+    return static_cast<uint64_t>(at - file.begin()) + 8;
+}
+
+const Bytes kReadingFile = ReadingFile();
+const uint64_t kFormatAt = DataOf(kReadingFile, "fmt ");
+const uint64_t kSamplesAt = DataOf(kReadingFile, "data");
+
+const ReadingRow kReadings[] = {
+    {{.name = "Whole"}, nullptr, kSampleBytes},
+    {{.name = "InPiecesOfThreeBytes", .piece = 3}, nullptr, kSampleBytes},
+    {{.name = "Interrupted", .interrupted = true}, nullptr, kSampleBytes},
+    {{.name = "InterruptedInPiecesOfFiveBytes", .piece = 5, .interrupted = true}, nullptr, kSampleBytes},
+    // Cut after it was opened: what was read loads, as a data chunk that
+    // claims more than the file holds.
+    {{.name = "CutInItsSamples", .cutTo = kSamplesAt + 6000}, nullptr, 6000},
+    {{.name = "CutInItsSamplesInPiecesOfThreeBytes", .piece = 3, .cutTo = kSamplesAt + 6000}, nullptr, 6000},
+    {{.name = "FailingInItsFormat", .failAt = kFormatAt}, "Error reading format"},
+    {{.name = "FailingInItsSamples", .failAt = kSamplesAt + 5000}, "Error reading data"},
+    {{.name = "FailingInItsSamplesInPiecesOfThreeBytes", .piece = 3, .failAt = kSamplesAt + 5000},
+     "Error reading data"},
+};
+
+// The stand-in's row, the file it may cut, and what it has done so far.
+struct StandIn {
+    ReadWay way;
+    std::string path;
+    bool cut = false;
+    size_t calls = 0;
+    size_t interruptions = 0;
+};
+StandIn* g_standIn = nullptr;
+
+ssize_t ReadAsTheRowSays(int fd, void* dest, size_t count, off_t offset)
+{
+    StandIn& s = *g_standIn;
+    const ReadWay& way = s.way;
+    if (way.interrupted && s.calls++ % 2 == 0) {
+        ++s.interruptions;
+        errno = EINTR;
+        return -1;
+    }
+    if (way.cutTo && !s.cut) {
+        s.cut = truncate(s.path.c_str(), static_cast<off_t>(way.cutTo)) == 0;
+        if (!s.cut)
+            ADD_FAILURE() << "cannot cut " << s.path;
+    }
+    if (way.piece)
+        count = std::min(count, way.piece);
+    if (way.failAt && static_cast<uint64_t>(offset) + count > way.failAt) {
+        errno = EIO;
+        return -1;
+    }
+    return pread(fd, dest, count, offset);
+}
+
+// The stand-in in place of the system's read while it lives.
+class ReadingAsTheRowSays {
+public:
+    explicit ReadingAsTheRowSays(StandIn& standIn)
+    {
+        g_standIn = &standIn;
+        mmioReadThrough(ReadAsTheRowSays);
+    }
+    ~ReadingAsTheRowSays()
+    {
+        mmioReadThrough(nullptr);
+        g_standIn = nullptr;
+    }
+    ReadingAsTheRowSays(const ReadingAsTheRowSays&) = delete;
+    ReadingAsTheRowSays& operator=(const ReadingAsTheRowSays&) = delete;
+};
+
+class ReadingTest : public SoundStateTest, public ::testing::WithParamInterface<ReadingRow> {};
+
+TEST_P(ReadingTest, LoadsWhatTheFileDeliveredOrSaysWhyNot)
+{
+    const ReadingRow& row = GetParam();
+    LoadWave(Write("previous.wav", Riff("WAVE", {FmtChunk({1, 1, 8000, 8}), Chunk("data", Counting(100))})));
+    ASSERT_TRUE(host.messages.empty());
+    const HGLOBAL previousBlock = SampleMemory;
+    StandIn standIn{row.way, Write("sound.wav", kReadingFile)};
+
+    {
+        ReadingAsTheRowSays reading(standIn);
+        LoadWave(standIn.path);
+    }
+
+    if (row.way.interrupted) {
+        EXPECT_GT(standIn.interruptions, 0u);
+    }
+    if (row.message) {
+        EXPECT_EQ(host.messages, std::vector<std::string>{row.message});
+        EXPECT_EQ(SoundLoaded, kFalse);
+        EXPECT_EQ(SampleCount, 100);
+        // Only a failure before the block was made keeps the previous one.
+        if (row.way.failAt < kSamplesAt) {
+            EXPECT_EQ(SampleMemory, previousBlock);
+        } else {
+            EXPECT_EQ(SampleMemory, nullptr);
+            EXPECT_EQ(SampleData, nullptr);
+        }
+        return;
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    EXPECT_EQ(SoundLoaded, kTrue);
+    EXPECT_EQ(SampleCount, static_cast<int32_t>(kSampleBytes / 4));
+    Bytes expected = Scrambled(row.delivered);
+    expected.resize(kSampleBytes, 0);
+    ASSERT_EQ(GlobalSize(SampleMemory), expected.size());
+    const auto* block = reinterpret_cast<const uint8_t*>(SampleData);
+    const auto differs = std::mismatch(expected.begin(), expected.end(), block);
+    EXPECT_EQ(differs.first, expected.end()) << "the samples differ from byte " << differs.first - expected.begin();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ReadingTest, ::testing::ValuesIn(kReadings),
+                         [](const ::testing::TestParamInfo<ReadingRow>& row) { return std::string(row.param.way.name); });
+
 size_t OpenFiles()
 {
     size_t count = 0;
