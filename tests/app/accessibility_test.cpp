@@ -195,7 +195,7 @@ protected:
         const std::optional<ScreenReader::Node> application = reader.ThisApplication();
         ASSERT_TRUE(application) << "the registry does not list this program";
         for (const ScreenReader::Node& child : reader.Children(*application)) {
-            if (reader.Name(child) == QString::fromUtf8(Desktop::kTitle))
+            if (reader.Name(child) == QStringLiteral("Kormel obstacle detection system"))
                 window = child;
         }
         ASSERT_TRUE(window) << "no object named by the window's title";
