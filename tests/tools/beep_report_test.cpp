@@ -1,83 +1,24 @@
 // beep-report as scripts and people see it: its output and exit status.
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <string>
 
 #include "recording_scenes.h"
 #include "temp_files.h"
+#include "tool_run.h"
 
 namespace {
 
 using soundtest::TempFile;
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using tooltest::Column;
+using tooltest::Row;
+using tooltest::TsvRows;
+using ProgramRun = tooltest::ToolRun;
 
 ProgramRun BeepReport(const std::string& args)
 {
-    TempFile errors(wav::Bytes{});
-    const std::string command = std::string(BEEP_REPORT) + " " + args + " 2>" + errors.Path();
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errors.Path());
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    return run;
-}
-
-using Row = std::map<std::string, std::string>;
-
-// The rows of one kind ("beep" or "summary"), each keyed by the column
-// names of that kind's '#' header.
-std::vector<Row> TsvRows(const std::string& out, const std::string& kind)
-{
-    std::vector<std::string> names;
-    std::vector<Row> rows;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t'))
-            fields.push_back(cell);
-        if (fields.empty())
-            continue;
-        if (fields[0] == "#" + kind) {
-            names = fields;
-        } else if (fields[0] == kind) {
-            EXPECT_EQ(fields.size(), names.size()) << line;
-            Row row;
-            for (size_t i = 1; i < std::min(fields.size(), names.size()); ++i)
-                row[names[i]] = fields[i];
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
-std::vector<std::string> Column(const std::vector<Row>& rows, const std::string& name)
-{
-    std::vector<std::string> values;
-    for (const Row& row : rows)
-        values.push_back(row.at(name));
-    return values;
+    return tooltest::RunTool(std::string(BEEP_REPORT) + " " + args);
 }
 
 using Strings = std::vector<std::string>;
