@@ -77,6 +77,7 @@ write_results() {
     results_run_row date "$run_date"
     results_run_row program "$program_version"
     results_run_row commit "$program_commit"
+    results_run_row machine "$run_machine"
     results_run_row stops "$sweep_first"
     printf '#station\tstation\tkind\tlabel\tname\ttitle\tx\ty\tgap\tdevice\tinterval_ms\tbalance_percent'
     printf '\tleft_level\tright_level\tlisten_s\tverdict\tshots\tcolours\tgain'
