@@ -7,6 +7,7 @@
 #   record_measure I DEVICE COUNT MEDIAN LEFT RIGHT
 #                              what device DEVICE played at station I: its
 #                              beeps, median interval (ms) and median levels
+#   record_gaps I DEVICE TEXT  the gaps a loaded server left in its beeps
 #   record_gain I GAIN         the sink volume that scales station I's levels
 #   write_results FILE         the tables: '#run', '#station' and '#failure'
 #                              rows, as our tools write them
@@ -19,7 +20,7 @@
 
 current_station=0
 station_failures=() station_expected=()
-declare -A station_measure=() station_gain=()
+declare -A station_measure=() station_gaps=() station_gain=()
 
 record_expectation() {
   station_expected[$1]=$2
@@ -31,6 +32,10 @@ record_failure() {
 
 record_measure() {
   station_measure["$1,$2"]="$3"$'\t'"$4"$'\t'"$5"$'\t'"$6"
+}
+
+record_gaps() {
+  station_gaps["$1,$2"]=$3
 }
 
 record_gain() {
@@ -56,10 +61,11 @@ results_station_row() {
   [ -z "${station_failures[i]:-}" ] || verdict=not-as-expected
   local measures
   measures="${station_measure["$i,0"]:-0	-	-	-}	${station_measure["$i,1"]:-0	-	-	-}"
-  printf 'station\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' \
+  printf 'station\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' \
     "$i" "$kind" "$label" "$name" "${stop_titles[i]}" "${stop_x[i]}" "${stop_y[i]}" "${stop_gap[i]}" \
     "${stop_device[i]}" "${stop_interval[i]}" "${stop_balance[i]}" "${stop_left[i]}" "${stop_right[i]}" \
-    "${stop_listen[i]}" "$verdict" "$shots" "$colours" "${station_gain[i]:-1}" "$measures" "${station_expected[i]:-}"
+    "${stop_listen[i]}" "$verdict" "$shots" "$colours" "${station_gain[i]:-1}" "$measures" "${station_expected[i]:-}" \
+    "${station_gaps["$i,0"]:--}" "${station_gaps["$i,1"]:--}"
 }
 
 write_results() {
@@ -81,7 +87,7 @@ write_results() {
     results_run_row stops "$sweep_first"
     printf '#station\tstation\tkind\tlabel\tname\ttitle\tx\ty\tgap\tdevice\tinterval_ms\tbalance_percent'
     printf '\tleft_level\tright_level\tlisten_s\tverdict\tshots\tcolours\tgain'
-    printf '\tbeeps0\tmedian0_ms\tleft0\tright0\tbeeps1\tmedian1_ms\tleft1\tright1\texpected\n'
+    printf '\tbeeps0\tmedian0_ms\tleft0\tright0\tbeeps1\tmedian1_ms\tleft1\tright1\texpected\tgaps0\tgaps1\n'
     for ((i = 0; i < ${#stop_x[@]}; i++)); do
       results_station_row "$i"
     done
