@@ -173,7 +173,10 @@ session_start_sound() {
 session_program_windows() {
   [ -n "$SESSION_PROGRAM_PID" ] || return 0
   if [ $# -gt 0 ]; then
-    xdotool search --all --onlyvisible --pid "$SESSION_PROGRAM_PID" --name "^$1\$" 2>/dev/null || true
+    # xdotool matches names as regular expressions.
+    local pattern
+    pattern=$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<< "$1")
+    xdotool search --all --onlyvisible --pid "$SESSION_PROGRAM_PID" --name "^$pattern\$" 2>/dev/null || true
   else
     xdotool search --all --onlyvisible --pid "$SESSION_PROGRAM_PID" 2>/dev/null || true
   fi

@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "a control, tab separated, its columns named once by the '#control'\n"
     "header: name, then left, top, width and height in logical pixels of the\n"
     "window's client area (15 twips to the pixel). Runs on Qt's offscreen\n"
-    "platform unless QT_QPA_PLATFORM says otherwise.\n";
+    "platform, whatever the display: the layout is the same on every one.\n";
 
 }  // namespace
 
@@ -37,8 +37,9 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
-    // No display is needed to lay the window out.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // No display is needed to lay the window out, nor the desktop's
+    // services that a display's platform plugin would connect to.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     const Form1 form;
     std::printf("#control\tname\tleft\ttop\twidth\theight\n");

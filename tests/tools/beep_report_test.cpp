@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "recording_scenes.h"
 #include "temp_files.h"
@@ -11,14 +14,22 @@
 namespace {
 
 using soundtest::TempFile;
-using tooltest::Column;
+
+using tooltest::ProgramRun;
 using tooltest::Row;
 using tooltest::TsvRows;
-using ProgramRun = tooltest::ToolRun;
 
 ProgramRun BeepReport(const std::string& args)
 {
-    return tooltest::RunTool(std::string(BEEP_REPORT) + " " + args);
+    return tooltest::RunTool(BEEP_REPORT, args);
+}
+
+std::vector<std::string> Column(const std::vector<Row>& rows, const std::string& name)
+{
+    std::vector<std::string> values;
+    for (const Row& row : rows)
+        values.push_back(row.at(name));
+    return values;
 }
 
 using Strings = std::vector<std::string>;

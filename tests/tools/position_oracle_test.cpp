@@ -3,16 +3,13 @@
 // demonstration's five stops.
 
 #include "position_oracle.h"
+#include "temp_files.h"
+#include "tool_run.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <map>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,43 +151,16 @@ INSTANTIATE_TEST_SUITE_P(BalanceLevels, LevelsTable, ::testing::Values(
     LevelsCase{90, 13107, 65535}, LevelsCase{95, 6554, 65535}, LevelsCase{99, 1311, 65535},
     LevelsCase{100, 0, 65535}));
 
-// The tool's rows, each as a map from the header's column names.
 struct ToolRun {
     int status = -1;
-    std::vector<std::map<std::string, std::string>> rows;
+    std::vector<tooltest::Row> rows;
 };
 
+// The tool's answer as scripts read it: its 'position' rows by column name.
 ToolRun RunOracle(const std::string& args)
 {
-    ToolRun run;
-    FILE* pipe = popen((std::string(POSITION_ORACLE) + " " + args).c_str(), "r");
-    if (!pipe)
-        return run;
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(out);
-    std::string line;
-    std::vector<std::string> names;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t'))
-            fields.push_back(cell);
-        if (!fields.empty() && fields[0] == "#position") {
-            names = fields;
-        } else if (!fields.empty() && fields[0] == "position") {
-            std::map<std::string, std::string>& row = run.rows.emplace_back();
-            for (size_t i = 1; i < fields.size() && i < names.size(); ++i)
-                row[names[i]] = fields[i];
-        }
-    }
-    return run;
+    const tooltest::ProgramRun run = tooltest::RunTool(POSITION_ORACLE, args);
+    return {run.status, tooltest::TsvRows(run.out, "position")};
 }
 
 // The five stops of the demonstration, with the second device picked for the
@@ -201,7 +171,7 @@ TEST(PositionOracleTool, AnswersTheDemonstrationsStops)
     const ToolRun run = RunOracle("--front-device=0 --rear-device=1 2010 900 3495 1095 2010 405 2385 5505 510 3000");
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.rows.size(), 5u);
-    const std::vector<std::map<std::string, std::string>> want = {
+    const std::vector<tooltest::Row> want = {
         {{"x", "2010"}, {"y", "900"}, {"zone", "front"}, {"gap", "180"}, {"warns", "yes"}, {"device", "0"},
          {"balance_percent", "35"}, {"left_level", "65535"}, {"right_level", "45874"}, {"period_ms", "280"}},
         {{"x", "3495"}, {"y", "1095"}, {"zone", "front"}, {"section", "right-corner"}, {"gap", "121.90997"},
@@ -223,14 +193,16 @@ TEST(PositionOracleTool, AnswersTheDemonstrationsStops)
 // no number ends the answer with a usage error.
 TEST(PositionOracleTool, ReadsPointsFromStandardInput)
 {
-    const ToolRun run = RunOracle("--rear-device=1 <<'EOF'\n# x y\n2262 1000\n2100 5500\nEOF");
+    const std::string points = "# x y\n2262 1000\n2100 5500\n";
+    const soundtest::TempFile input(wav::Bytes(points.begin(), points.end()));
+    const ToolRun run = RunOracle("--rear-device=1 < " + input.Path());
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.rows.size(), 2u);
     EXPECT_EQ(run.rows[0].at("period_ms"), "180");
     EXPECT_EQ(run.rows[1].at("device"), "1");
     EXPECT_EQ(run.rows[1].at("balance_percent"), "41");
-    EXPECT_EQ(RunOracle("2262 one 2>/dev/null").status, 2);
-    EXPECT_EQ(RunOracle("2262 2>/dev/null").status, 2);
+    EXPECT_EQ(RunOracle("2262 one").status, 2);
+    EXPECT_EQ(RunOracle("2262").status, 2);
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ using tooltest::Row;
 using tooltest::RunTool;
 using tooltest::TsvRows;
 
-tooltest::ToolRun Envelope(const std::string& args)
+tooltest::ProgramRun Envelope(const std::string& args)
 {
-    return RunTool(std::string(RECORDING_ENVELOPE) + " " + args);
+    return RunTool(RECORDING_ENVELOPE, args);
 }
 
 struct Window {
@@ -48,7 +48,7 @@ TEST_P(RecordingEnvelope, EachWindowHoldsItsLowestAndHighestSample)
 {
     const EnvelopeCase& c = GetParam();
     TempFile file(WavBytes(Render(c.scene), SampleEncoding::Pcm16, c.channels));
-    const tooltest::ToolRun run = Envelope("--window-ms=10 " + file.Path());
+    const tooltest::ProgramRun run = Envelope("--window-ms=10 " + file.Path());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<Row> rows = TsvRows(run.out, "envelope");
     ASSERT_EQ(rows.size(), c.windows.size()) << run.out;
@@ -99,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RecordingEnvelopeTool, FiveMillisecondWindowsUnlessTold)
 {
     TempFile file(WavBytes(Render({100, {}})));
-    const tooltest::ToolRun run = Envelope(file.Path());
+    const tooltest::ProgramRun run = Envelope(file.Path());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(tooltest::Column(TsvRows(run.out, "envelope"), "start_ms").size(), 20u);
+    EXPECT_EQ(TsvRows(run.out, "envelope").size(), 20u);
 }
 
 TEST(RecordingEnvelopeTool, ErrorsAreNamed)
@@ -122,7 +122,7 @@ TEST(RecordingEnvelopeTool, ErrorsAreNamed)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.args);
-        const tooltest::ToolRun run = Envelope(row.args);
+        const tooltest::ProgramRun run = Envelope(row.args);
         EXPECT_EQ(run.status, row.status);
         EXPECT_EQ(run.err.substr(0, row.message.size()), row.message);
         EXPECT_TRUE(TsvRows(run.out, "envelope").empty());

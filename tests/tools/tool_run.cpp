@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,11 +14,12 @@
 
 namespace tooltest {
 
-ToolRun RunTool(const std::string& command)
+ProgramRun RunTool(const std::string& program, const std::string& args)
 {
     soundtest::TempFile errors(wav::Bytes{});
-    ToolRun run;
-    FILE* pipe = popen((command + " 2>" + errors.Path()).c_str(), "r");
+    const std::string command = program + " " + args + " 2>" + errors.Path();
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return run;
     char buffer[4096];
@@ -56,14 +58,6 @@ std::vector<Row> TsvRows(const std::string& out, const std::string& kind)
         }
     }
     return rows;
-}
-
-std::vector<std::string> Column(const std::vector<Row>& rows, const std::string& name)
-{
-    std::vector<std::string> values;
-    for (const Row& row : rows)
-        values.push_back(row.at(name));
-    return values;
 }
 
 }  // namespace tooltest

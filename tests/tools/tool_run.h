@@ -1,8 +1,7 @@
 #pragma once
 
-// Our tools as scripts and people see them: a run's exit status and output,
-// and the rows of one kind of a table as the tools write it ('#KIND' names
-// the columns of the KIND rows).
+// Runs one of our command-line tools as a script does, and reads its
+// tab-separated tables by the column names of their '#KIND' headers.
 
 #include <map>
 #include <string>
@@ -10,21 +9,21 @@
 
 namespace tooltest {
 
-struct ToolRun {
-    int status = -1;
+struct ProgramRun {
+    int status = -1;  // the exit status; -1 when it did not exit
     std::string out;
     std::string err;
 };
 
-// Runs `command` (a shell command line) and collects what it writes.
-ToolRun RunTool(const std::string& command);
+// `program` with `args` through the shell (so `args` may redirect its
+// input); its standard output and error, and how it ended.
+ProgramRun RunTool(const std::string& program, const std::string& args);
 
 using Row = std::map<std::string, std::string>;
 
-// The rows of `kind`, each keyed by the column names of that kind's header.
+// The rows of one kind ("beep", "summary", "position", ...), each keyed by
+// the column names of that kind's '#' header. A row with another number of
+// fields than its header fails the calling test.
 std::vector<Row> TsvRows(const std::string& out, const std::string& kind);
-
-// One column of `rows`, in order.
-std::vector<std::string> Column(const std::vector<Row>& rows, const std::string& name);
 
 }  // namespace tooltest

@@ -26,11 +26,11 @@ drag_to() {
   pos_x=$1 pos_y=$2
 }
 
-
 # Opens list NAME, moves from entry FROM to entry TO with the arrow keys and
-# takes it with Return.
+# takes it with Return; fails when the list shows the same as before.
 pick() { session_pick_entry "$1" $(($3 - $2)); }
 
+# The card NAME plugged in under its title, or pulled out.
 plug() { session_plug_card "$1" "${card_title[$1]}"; }
 unplug() { session_unplug_card "$1"; }
 
