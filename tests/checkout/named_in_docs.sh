@@ -29,9 +29,10 @@
 #   /usr/share/...               installed by cmake --install
 #   [text](path)                 a linked file, from the document's folder
 #   `Name` (`dir/file.cpp`)      Name (after any 'Class::') in that file
-#   COMMAND --option             an option of our own command: in the text
-#                                of a script of the checkout, in the --help
-#                                of a program of the build
+#   COMMAND --option             an option of our own command: in what it
+#                                answers to --help (a program of the build,
+#                                or a script that reads --help), or else
+#                                in the script's text
 #   ctest -L L, -R R, -E R       a label, or tests that the regex selects
 #   cmake --build D --target T   a target of the build
 #   cmake -DKORMEL_X=...         a variable that the build reads
@@ -292,6 +293,12 @@ our_command() {
   return 0
 }
 
+# A script that reads --help itself, and so can be asked without running
+# it: the others are only read.
+answers_help() {
+  grep -qE -- '(^|[|[:space:]])--help\)' "$1"
+}
+
 # OPTION appears as a word of TEXT.
 mentions_option() {
   local option=$1
@@ -301,11 +308,13 @@ mentions_option() {
 check_option() {
   local kind=$1 path=$2 option=$3
   noted "$@"
-  if [ "$kind" = script ]; then
+  if [ "$kind" = script ] && ! answers_help "$path"; then
     mentions_option "$option" < "$path" || lacks "${path#"$source_dir"/} knows no option $option"
   else
+    local name=${path##*/}
+    [ "$kind" = program ] || name=${path#"$source_dir"/}
     load_help "$path"
-    printf '%s\n' "${help_of[$path]}" | mentions_option "$option" || lacks "${path##*/} --help lists no option $option"
+    printf '%s\n' "${help_of[$path]}" | mentions_option "$option" || lacks "$name --help lists no option $option"
   fi
 }
 
