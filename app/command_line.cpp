@@ -10,19 +10,14 @@ namespace {
 constexpr const char* kProgram = "kormel-obstacle";
 
 constexpr const char* kUsage =
-    "Usage: kormel-obstacle [--help] [--version]\n"
+    "Usage: kormel-obstacle [-h | --help] [--version] [Qt's options...]\n"
     "\n"
     "Kormel obstacle detection system: a simulator of a car's acoustic parking\n"
-    "warning. Drag the obstacle round the car with the left mouse button, or\n"
-    "move it with the arrow keys (Shift: ten times as far); within range in\n"
-    "front of or behind the car the warning sound repeats, faster as it comes\n"
-    "closer, on the sound card chosen for the front or the rear. The sound\n"
-    "files are the WAV files in the program's folder, and any added with\n"
-    "\"Browse...\". It needs a desktop session (X11 or Wayland) and plays through\n"
+    "warning, in a window of the desktop session (X11 or Wayland), heard through\n"
     "PulseAudio or PipeWire's pipewire-pulse.\n"
     "\n"
     "Options:\n"
-    "  --help      show this help and exit\n"
+    "  -h, --help  show this help and exit\n"
     "  --version   show the program's name and version and exit\n"
     "\n"
     "Qt's own options (-platform, -style, ...) are passed to Qt.\n";
@@ -95,7 +90,7 @@ CommandLineAnswer ReadCommandLine(const std::vector<std::string>& arguments, con
     if (!platformChosen && environment("DISPLAY").empty() && environment("WAYLAND_DISPLAY").empty())
         return Exit(kNoDesktop, {},
                     std::string(kProgram) +
-                        ": no display: it needs a desktop session (X11 or Wayland); "
-                        "scripts/run in its source folder demonstrates it without one");
+                        ": no display: start it in a desktop session (X11 or Wayland), "
+                        "or set DISPLAY or WAYLAND_DISPLAY to the display to show it on");
     return {};
 }

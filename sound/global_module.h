@@ -5,7 +5,11 @@
 // set a device's stereo balance.
 //
 // Everything here runs on the window's event thread, except WaveOutProc,
-// which the sound server's thread calls and which only clears SoundPlaying.
+// which only clears SoundPlaying (atomic). The wave-out layer calls it on
+// the sound server's thread when a buffer has played, is dropped by an
+// answered reset or is lost with its stream; on the caller's own thread for
+// the open and close reports, and inside waveOutReset when the server does
+// not answer the reset in time.
 // The procedures share one device handle, one header and one sample block
 // and are not re-entrant.
 
@@ -43,7 +47,7 @@ extern int32_t DeviceID;     // device for playback and balance; -1: the default
 extern int32_t StartSample;  // play range, frames
 extern int32_t EndSample;
 extern int16_t SoundLoaded;
-extern std::atomic<int16_t> SoundPlaying;  // cleared on the sound server's thread
+extern std::atomic<int16_t> SoundPlaying;  // cleared by WaveOutProc, on either thread
 extern int32_t LastResult;
 extern std::array<char, 200> ErrorText;
 extern HMMIO WaveFile;
@@ -66,7 +70,8 @@ void PlayWave(int16_t deviceIndex);
 // Stops and closes the device of the last PlayWave, if any.
 void StopSound();
 
-// The device's report; called on the sound server's thread.
+// The device's report: on the sound server's thread, or on the thread of the
+// wave-out call that brought it about (see above).
 void WaveOutProc(HWAVEOUT device, uint32_t message, uintptr_t instance, uintptr_t param1,
                  uintptr_t param2);
 

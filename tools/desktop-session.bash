@@ -1,6 +1,7 @@
 # A desktop session for driving the simulator as a user would, shared by the
-# warning demonstration (tools/demonstrate-warning), the fault run
-# (scripts/soak) and the end-to-end tests. Sourced, not run. It gives:
+# warning demonstration (tools/demonstrate-warning), the end-to-end tests
+# (tests/e2e/*.sh) and the fault run (scripts/soak).
+# Sourced, not run. It gives:
 #
 #   session_begin FOLDER       where logs and runtime files go; stops what the
 #                              session started when the shell exits

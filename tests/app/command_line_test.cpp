@@ -60,7 +60,7 @@ const ReadRow kReadRows[] = {
     {"Argument", {"beep.wav"}, kX11, Action::Exit, 2, "-", "kormel-obstacle: unexpected argument 'beep.wav'"},
     {"QtsOptionsPassOn", {"-style", "fusion", "--platform=xcb", "-reverse"}, kX11, Action::Run, 0, "-", "-"},
     {"QtsOptionWithoutItsValue", {"-style"}, kX11, Action::Exit, 2, "-", "kormel-obstacle: option '-style' needs a value"},
-    {"NoDisplay", {}, {}, Action::Exit, 1, "-", "kormel-obstacle: no display: it needs a desktop session"},
+    {"NoDisplay", {}, {}, Action::Exit, 1, "-", "kormel-obstacle: no display: start it in a desktop session"},
     // A platform chosen by the user is Qt's to try, a display or not.
     {"NoDisplayWithAPlatformChosen", {}, {{"QT_QPA_PLATFORM", "offscreen"}}, Action::Run, 0, "-", "-"},
     {"NoDisplayWithAPlatformOption", {"-platform", "offscreen"}, {}, Action::Run, 0, "-", "-"},
@@ -185,13 +185,13 @@ void PrintTo(const ProgramRow& row, std::ostream* out)
 }
 
 const ProgramRow kProgramRows[] = {
-    {"Help", {"--help"}, 0, "Usage: kormel-obstacle [--help] [--version]\n", "-"},
+    {"Help", {"--help"}, 0, "Usage: kormel-obstacle [-h | --help] [--version] [Qt's options...]\n", "-"},
     {"Version", {"--version"}, 0, "kormel-obstacle " KORMEL_VERSION "\n", "-"},
     {"UnknownOption", {"--fullscreen"}, 2, "-", "kormel-obstacle: unknown option '--fullscreen' (try --help)\n"},
     // Not Qt's failure to load its platform plugin, which aborts.
     {"NoDisplay", {}, 1, "-",
-     "kormel-obstacle: no display: it needs a desktop session (X11 or Wayland); scripts/run in its source folder "
-     "demonstrates it without one\n"},
+     "kormel-obstacle: no display: start it in a desktop session (X11 or Wayland), or set DISPLAY or WAYLAND_DISPLAY "
+     "to the display to show it on\n"},
 };
 
 class ProgramTable : public ::testing::TestWithParam<ProgramRow> {};

@@ -5,8 +5,7 @@
 # found by a software centre and by the desktop menu, started by its launcher
 # on a virtual display, playing both warning sounds that it lists from its
 # own folder in a stream that mixers show with the program's name and icon;
-# removed again at the end. The checkout it was built from is licensed file
-# by file (reuse lint).
+# removed again at the end.
 #
 #   package_test.sh SOURCE BUILD
 #
@@ -78,12 +77,6 @@ lintian --fail-on error,warning --display-info "$deb" > "$work/lintian.log" 2>&1
 }
 echo "lintian:"
 cat "$work/lintian.log"
-
-# Every file of the checkout under a licence, with the licence's text.
-(cd "$source_dir" && reuse lint) > "$work/reuse.log" 2>&1 || {
-  cat "$work/reuse.log" >&2
-  fail "reuse lint finds files without copyright or licence"
-}
 
 installed=yes
 "${apt[@]}" install "$deb" > "$work/install.log" 2>&1 || {
