@@ -150,6 +150,13 @@ inline const FileKind kFileKinds[] = {
          return WriteKind(f, wav::Riff("WAVE", {wav::FmtChunk(format), wav::Chunk("data", OwnSamples())}));
      },
      "This sound has no valid frame size"},
+    {"CompressedFormat",
+     [](const std::string& f) {
+         wav::Format format = kOwnFormat;
+         format.tag = 2;
+         return WriteKind(f, wav::Riff("WAVE", {wav::FmtChunk(format), wav::Chunk("data", OwnSamples())}));
+     },
+     "The sound device cannot play this format"},
     {"Extensible", [](const std::string& f) { return Extensible(f); }, nullptr},
     {"ExtensionCutShort",
      [](const std::string& f) {

@@ -440,7 +440,6 @@ struct OpenFailureCase {
     const char* name;
     int16_t device;
     bool loadFirst;  // false: a program that never loaded a sound
-    uint16_t formatTag;
     const char* message;
 };
 
@@ -456,7 +455,7 @@ TEST_P(OpenFailureTest, ShowsOneMessageAndReleasesTheBlock)
 {
     const OpenFailureCase& c = GetParam();
     if (c.loadFirst) {
-        LoadWave(Write("tone.wav", wav::ToneFile({c.formatTag, 1, kRecordRate, 16}, 441)));
+        LoadWave(Write("tone.wav", wav::ToneFile(kMono16, 441)));
         ASSERT_NE(SampleMemory, nullptr);
     }
     StartSample = 0;
@@ -474,9 +473,10 @@ TEST_P(OpenFailureTest, ShowsOneMessageAndReleasesTheBlock)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, OpenFailureTest,
-    ::testing::Values(OpenFailureCase{"DeviceBeyondTheSinks", 2, true, 1, "There is no sound device with this number"},
-                      OpenFailureCase{"NothingEverLoaded", 0, false, 1, "The sound device cannot play this format"},
-                      OpenFailureCase{"CompressedFormat", 0, true, 2, "The sound device cannot play this format"}),
+    // A format that no device plays never gets past the load (load_cases.h):
+    // only a program that never loaded a sound asks the device to play one.
+    ::testing::Values(OpenFailureCase{"DeviceBeyondTheSinks", 2, true, "There is no sound device with this number"},
+                      OpenFailureCase{"NothingEverLoaded", 0, false, "The sound device cannot play this format"}),
     ByName());
 
 struct StepFailureCase {
