@@ -65,7 +65,8 @@ int16_t Pcm16(double x)
 
 uint16_t BlockAlign(const Format& format)
 {
-    return static_cast<uint16_t>(format.blockAlign >= 0 ? format.blockAlign : format.channels * ((format.bits + 7) / 8));
+    const int sampleBytes = (format.bits + 7) / 8;
+    return static_cast<uint16_t>(format.blockAlign >= 0 ? format.blockAlign : format.channels * sampleBytes);
 }
 
 // `x` rounded to a signed integer of `valid` bits, in the top of a

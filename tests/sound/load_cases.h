@@ -160,7 +160,9 @@ inline const LoadCase kLoadCases[] = {
      .file = [] { return Riff("WAVE", {FmtChunk({3, 2, 44100, 16}), Chunk("data", Counting(8))}); },
      .message = "The sound device cannot play this format"},
     {.name = "Compressed",
-     .file = [] { return Riff("WAVE", {FmtChunk({2, 1, 44100, 4, 256}, 32, Bytes(32, 0)), Chunk("data", Counting(512))}); },
+     .file = [] {
+         return Riff("WAVE", {FmtChunk({2, 1, 44100, 4, 256}, 32, Bytes(32, 0)), Chunk("data", Counting(512))});
+     },
      .message = "The sound device cannot play this format"},
     {.name = "MoreThanMemoryAllows",
      .file = [] { return Riff("WAVE", {FmtChunk(kMono16), Chunk("data", Counting(8), 0x7FFFFFF0)}); },

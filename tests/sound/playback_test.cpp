@@ -4,6 +4,7 @@
 #include "test_hooks.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace soundtest {
 namespace {
@@ -211,8 +212,9 @@ TEST_P(ChannelPlacesTest, EachChannelIsHeardInItsPlaceAtItsSidesLevel)
     constexpr double kAmplitude = 0.4;
     wav::Bytes samples;
     for (uint32_t frame = 0; frame < FramesFor(600ms); ++frame) {
+        const double seconds = static_cast<double>(frame) / kRecordRate;
         for (size_t channel = 0; channel < c.channels; ++channel)
-            wav::AppendSample(samples, format, kAmplitude * std::sin(2 * M_PI * hertz(channel) * frame / kRecordRate));
+            wav::AppendSample(samples, format, kAmplitude * std::sin(2 * std::numbers::pi * hertz(channel) * seconds));
     }
     DeviceID = device;
     SetBalance(26);
