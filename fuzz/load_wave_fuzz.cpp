@@ -31,6 +31,7 @@ const std::set<std::string> kLoaderMessages = {
     "Couldn't get data chunk",
     "This sound has no valid frame size",
     "Not enough memory to load this sound",
+    "The sound device cannot play this format",
 };
 
 [[noreturn]] void Fail(const char* what)
@@ -104,6 +105,40 @@ void CheckBlock(const uint8_t* data, size_t size)
         Fail("the frame count does not follow from the data chunk's size");
 }
 
+// The "fmt " chunk that a load reads, found as the loader finds it.
+MMCKINFO FormatChunk(const std::string& path)
+{
+    MMIOINFO info{};
+    HMMIO file = mmioOpenA(path.c_str(), &info, MMIO_READ);
+    MMCKINFO riff{};
+    MMCKINFO fmt{};
+    riff.fccType = mmioStringToFOURCCA("WAVE", 0);
+    fmt.ckid = mmioStringToFOURCCA("fmt", 0);
+    if (!file || mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != 0 ||
+        mmioDescend(file, &fmt, &riff, MMIO_FINDCHUNK) != 0)
+        Fail("a load took a format that the file has no chunk for");
+    mmioClose(file, 0);
+    return fmt;
+}
+
+// After a load that took the format: the extension kept is the 22 bytes
+// after cbSize for the extensible form, from inside a "fmt " chunk that
+// holds what cbSize says, and nothing for the plain tags.
+void CheckExtension(const std::string& path, const uint8_t* data, size_t size)
+{
+    using namespace GlobalModule;
+    WAVEFORMATEXTENSION expected{};
+    if (WaveFormat.wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
+        const MMCKINFO fmt = FormatChunk(path);
+        if (WaveFormat.cbSize < sizeof expected || fmt.cksize < sizeof WaveFormat + WaveFormat.cbSize ||
+            fmt.dwDataOffset + sizeof WaveFormat + sizeof expected > size)
+            Fail("an extension was kept that the file does not hold");
+        std::memcpy(&expected, data + fmt.dwDataOffset + sizeof WaveFormat, sizeof expected);
+    }
+    if (std::memcmp(&WaveFormatExtension, &expected, sizeof expected) != 0)
+        Fail("the extension kept is not the file's");
+}
+
 // The sound loaded before each input, which a failed load must leave whole:
 // two frames of 16-bit stereo at 8 kHz.
 const uint8_t kPrevious[] = {
@@ -141,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const HGLOBAL blockBefore = SampleMemory;
     const int32_t countBefore = SampleCount;
     const WAVEFORMATEX formatBefore = WaveFormat;
+    const WAVEFORMATEXTENSION extensionBefore = WaveFormatExtension;
     host.messages.clear();
     LoadWave(path);
 
@@ -148,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!host.messages.empty())
             Fail("a load that succeeded showed a message");
         CheckBlock(data, size);
+        CheckExtension(path, data, size);
     } else {
         if (host.messages.size() != 1)
             Fail("a failed load did not show exactly one message");
@@ -165,6 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool newFormat = message == "Couldn't get data chunk" || blockGone;
         if (!newFormat && std::memcmp(&WaveFormat, &formatBefore, sizeof formatBefore) != 0)
             Fail("a failed load changed the format before it had a frame size");
+        if (!newFormat && std::memcmp(&WaveFormatExtension, &extensionBefore, sizeof extensionBefore) != 0)
+            Fail("a failed load changed the format's extension");
+        if (newFormat)
+            CheckExtension(path, data, size);
     }
     if ((SampleMemory == nullptr) != (SampleData == nullptr))
         Fail("the sample block and its address disagree");

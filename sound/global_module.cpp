@@ -12,6 +12,7 @@
 namespace GlobalModule {
 
 WAVEFORMATEX WaveFormat{};
+WAVEFORMATEXTENSION WaveFormatExtension{};
 int32_t SampleCount = 0;
 int32_t DeviceID = 0;
 int32_t StartSample = 0;
@@ -61,7 +62,7 @@ void ReleaseSampleBlock()
 
 // Every failure after a successful open closes the file, then shows its
 // message as the last thing the load does.
-void CloseAndShow(const char* message)
+void CloseAndShow(const std::string& message)
 {
     Keep(mmioClose(WaveFile, 0));
     WaveFile = nullptr;
@@ -74,10 +75,30 @@ double RoundHalfEven(double value)
     return std::nearbyint(value);
 }
 
-void ShowDeviceError(MMRESULT code)
+// The wave-out layer's text for `code`, through ErrorText.
+std::string DeviceErrorText(MMRESULT code)
 {
     waveOutGetErrorTextA(code, ErrorText.data(), static_cast<uint32_t>(ErrorText.size()));
-    ShowMessage(std::string(ErrorText.data(), strnlen(ErrorText.data(), ErrorText.size())));
+    return std::string(ErrorText.data(), strnlen(ErrorText.data(), ErrorText.size()));
+}
+
+void ShowDeviceError(MMRESULT code)
+{
+    ShowMessage(DeviceErrorText(code));
+}
+
+// The extensible form's 22 bytes after cbSize, when the tag says there are
+// some: false when cbSize or the chunk has too few for them, or the file
+// ends first. Nothing is read beyond the "fmt " chunk.
+bool ReadExtension(const WAVEFORMATEX& format, WAVEFORMATEXTENSION& extension)
+{
+    extension = {};
+    if (format.wFormatTag != WAVE_FORMAT_EXTENSIBLE)
+        return true;
+    if (format.cbSize < sizeof extension || SubChunk.cksize < sizeof format + format.cbSize)
+        return false;
+    LastResult = mmioRead(WaveFile, reinterpret_cast<char*>(&extension), sizeof extension);
+    return LastResult == sizeof extension;
 }
 
 bool FormatIsAllZero()
@@ -151,11 +172,25 @@ void LoadWave(const std::string& path)
     if (LastResult == -1)
         return CloseAndShow("Error reading format");
 
+    // The extensible form names its coding and channels after cbSize; one
+    // cut short cannot be read as what it says it is.
+    WAVEFORMATEXTENSION extension;
+    if (!ReadExtension(format, extension))
+        return CloseAndShow("Error reading format");
+
     // Without a frame size there is no frame count, and no device could play
     // the format: the previous sound, format and block, stays whole.
     if (static_cast<int16_t>(format.nBlockAlign) <= 0)
         return CloseAndShow("This sound has no valid frame size");
+
+    // Nor does a format that no device can play replace the previous sound:
+    // the user is told in the wave-out layer's words.
+    const WAVEFORMATEXTENSIBLE asked{format, extension};
+    const MMRESULT playable = waveOutOpen(nullptr, WAVE_MAPPER, &asked.Format, nullptr, 0, WAVE_FORMAT_QUERY);
+    if (playable == WAVERR_BADFORMAT)
+        return CloseAndShow(DeviceErrorText(playable));
     WaveFormat = format;
+    WaveFormatExtension = extension;
 
     // Out of the "fmt " chunk, to look for the data after it.
     Keep(mmioAscend(WaveFile, &SubChunk, 0));
@@ -212,7 +247,8 @@ void PlayWave(int16_t deviceIndex)
 
     // Open; -1 widens to WAVE_MAPPER.
     const auto deviceId = static_cast<uint32_t>(static_cast<int32_t>(deviceIndex));
-    Keep(waveOutOpen(&WaveOutHandle, deviceId, &WaveFormat, &WaveOutProc, 0, CALLBACK_FUNCTION));
+    const WAVEFORMATEXTENSIBLE format{WaveFormat, WaveFormatExtension};
+    Keep(waveOutOpen(&WaveOutHandle, deviceId, &format.Format, &WaveOutProc, 0, CALLBACK_FUNCTION));
     if (LastResult != 0) {
         ReleaseSampleBlock();
         ShowDeviceError(static_cast<MMRESULT>(LastResult));

@@ -42,6 +42,9 @@ void SetHost(Host* host);
 
 // The state, all zero at start except ErrorText, which always holds 200 bytes.
 extern WAVEFORMATEX WaveFormat;
+// What follows WaveFormat in a "fmt " chunk of the extensible form; all zero
+// for the plain tags. Changes with WaveFormat.
+extern WAVEFORMATEXTENSION WaveFormatExtension;
 extern int32_t SampleCount;  // frames of the loaded sound
 extern int32_t DeviceID;     // device for playback and balance; -1: the default
 extern int32_t StartSample;  // play range, frames
@@ -59,8 +62,9 @@ extern HGLOBAL SampleMemory;
 extern WAVEHDR WaveHeader;
 
 // Reads the WAV file at `path` into a new sample block. A failure shows one
-// message and leaves the previous block and SampleCount in place.
-// Callers stop playback first (StopSound).
+// message and leaves the previous block and SampleCount in place; a format
+// that cannot be read whole, or that the wave-out layer cannot play, leaves
+// the previous format too. Callers stop playback first (StopSound).
 void LoadWave(const std::string& path);
 
 // Opens device `deviceIndex` (-1: the default) and hands it the play range

@@ -32,6 +32,40 @@ inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
 inline constexpr uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
 inline constexpr uint16_t WAVE_FORMAT_ALAW = 6;
 inline constexpr uint16_t WAVE_FORMAT_MULAW = 7;
+// The coding is named by the extension's SubFormat, and the channels'
+// positions by its mask: what sox and ffmpeg write for more than 16 bits or
+// 2 channels, and ffmpeg for float.
+inline constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+
+// 16 bytes as a "fmt " chunk holds them: Data1 to Data3 little-endian.
+struct __attribute__((packed)) GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+static_assert(sizeof(GUID) == 16);
+
+// A format tag as a SubFormat: the tag in Data1, then the fixed
+// 0000-0010-8000-00AA00389B71 of every such GUID.
+inline constexpr GUID kSubFormatBase = {0, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+// What follows cbSize in a "fmt " chunk of the extensible form, byte for
+// byte: 22 bytes, which cbSize counts.
+struct __attribute__((packed)) WAVEFORMATEXTENSION {
+    uint16_t wValidBitsPerSample;  // of each sample's wBitsPerSample, the top ones that carry it; 0: all
+    uint32_t dwChannelMask;        // SPEAKER_* bits: the channels' positions, lowest bit first
+    GUID SubFormat;                // the coding
+};
+static_assert(sizeof(WAVEFORMATEXTENSION) == 22);
+
+// A format of the extensible form as a device is handed it: the 18 bytes
+// with the extension after them.
+struct __attribute__((packed)) WAVEFORMATEXTENSIBLE {
+    WAVEFORMATEX Format;
+    WAVEFORMATEXTENSION Extension;
+};
+static_assert(sizeof(WAVEFORMATEXTENSIBLE) == 40);
 
 // One chunk of a RIFF file, as the chunk search fills it in.
 struct MMCKINFO {
@@ -96,6 +130,7 @@ inline constexpr uint32_t MMIO_FINDRIFF = 0x20;
 inline constexpr uint32_t GMEM_FIXED = 0x0;
 inline constexpr uint32_t GMEM_ZEROINIT = 0x40;
 inline constexpr uint32_t CALLBACK_FUNCTION = 0x30000;
+inline constexpr uint32_t WAVE_FORMAT_QUERY = 0x1;  // waveOutOpen only asks whether the format plays
 inline constexpr uint32_t WAVE_MAPPER = 0xFFFFFFFF;  // device -1: the server's default sink
 inline constexpr uint32_t WOM_OPEN = 0x3BB;
 inline constexpr uint32_t WOM_CLOSE = 0x3BC;

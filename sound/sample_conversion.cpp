@@ -52,6 +52,14 @@ float Decode(SampleCoding coding, const unsigned char* p)
         std::memcpy(&value, &bits, sizeof value);
         return value;
     }
+    case SampleCoding::Float64: {
+        uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = bits << 8 | p[i];
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return static_cast<float>(value);
+    }
     case SampleCoding::ALaw:
         return static_cast<float>(ALawToLinear(p[0])) / 32768.0f;
     case SampleCoding::MuLaw:
@@ -74,6 +82,8 @@ size_t SampleBytes(SampleCoding coding)
     case SampleCoding::Signed32:
     case SampleCoding::Float32:
         return 4;
+    case SampleCoding::Float64:
+        return 8;
     }
     return 0;
 }

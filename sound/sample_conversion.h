@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <span>
 
-enum class SampleCoding { Unsigned8, Signed16, Signed24, Signed32, Float32, ALaw, MuLaw };
+// Integers by their container: a sample of fewer bits sits in its top ones,
+// the spare low bits zero, and plays as the container.
+enum class SampleCoding { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64, ALaw, MuLaw };
 
 // How a sound's frames are laid out.
 struct SampleLayout {

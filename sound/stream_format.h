@@ -27,6 +27,16 @@ struct StreamFormat {
 // The frame size must agree with the channels and the sample width, or the
 // buffer could not be cut into frames. A mono sound is played as stereo so
 // that the device's left and right levels both apply to it.
+//
+// A format of the tag WAVE_FORMAT_EXTENSIBLE is the start of a
+// WAVEFORMATEXTENSIBLE: with cbSize below 22 it does not play. Its SubFormat
+// is the coding (PCM, float, A-law, mu-law), its valid bits at most the
+// container's, and its mask the channels' positions: the mask's bits name
+// the channels in order, lowest first; channels beyond its bits take the
+// free positions of the default order, and bits beyond the channels are
+// ignored. Without a mask, or for the plain tags, the channels are in the
+// default order, that of the mask's bits where the server has a layout for
+// the count (2, 3, 4, 6, 8 ...), others filled with auxiliary positions.
 std::optional<StreamFormat> StreamFormatOf(const WAVEFORMATEX& format);
 
 // Whether a stream made for `a` plays sounds of format `b` as well.

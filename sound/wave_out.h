@@ -26,6 +26,14 @@
 // callback must not call these functions: such calls are refused with
 // MMSYSERR_ERROR.
 //
+// The format handed to waveOutOpen is a WAVEFORMATEX, which for the tag
+// WAVE_FORMAT_EXTENSIBLE is the start of a WAVEFORMATEXTENSIBLE, cbSize 22 or
+// more: the extension's SubFormat is the coding, its mask the channels'
+// positions (stream_format.h). With WAVE_FORMAT_QUERY in the flags, the call
+// only says whether the format plays, WAVERR_BADFORMAT if not, and opens
+// nothing: `device` may be null, the device number is not looked at (every
+// device takes every format that plays), and the server is not asked.
+//
 // A closed device's stream stays on the server, corked and empty, for the
 // next open of the same sink at the same rate and channels: a mixer lists it
 // as the program's paused stream, one a sink at most.

@@ -46,6 +46,18 @@ void ReportArrival(uint32_t lastDevice)
         g_arrivalCallback(lastDevice, g_arrivalInstance);
 }
 
+// Whether a stream could play `format`. The client library's arithmetic
+// alone answers: every sink takes every stream format the library accepts,
+// so no connection is made and no server asked.
+MMRESULT QueryFormat(const WAVEFORMATEX* format)
+{
+    if (!format)
+        return MMSYSERR_INVALPARAM;
+    if (!LoadPulseLibrary())
+        return MMSYSERR_NODRIVER;
+    return StreamFormatOf(*format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+}
+
 // Why a step of playing cannot go on: the failure a test asked for at this
 // step, or a device whose stream has died, said by each step that meets it,
 // so once per request.
@@ -405,6 +417,8 @@ MMRESULT waveOutGetDevCapsA(uintptr_t deviceId, WAVEOUTCAPSA* caps, uint32_t siz
 MMRESULT waveOutOpen(HWAVEOUT* device, uint32_t deviceId, const WAVEFORMATEX* format, WaveOutCallback callback,
                      uintptr_t instance, uint32_t flags)
 {
+    if (flags & WAVE_FORMAT_QUERY)
+        return QueryFormat(format);
     return WaveOut::Instance().Open(device, deviceId, format, callback, instance, flags);
 }
 

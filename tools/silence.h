@@ -13,6 +13,16 @@ constexpr bool IsDigitalSilence(int16_t left, int16_t right)
     return left == 0 && right == 0;
 }
 
+// The same for a frame of any number of channels: all of them zero.
+constexpr bool IsDigitalSilence(const int16_t* frame, unsigned channels)
+{
+    for (unsigned c = 0; c < channels; ++c) {
+        if (frame[c] != 0)
+            return false;
+    }
+    return true;
+}
+
 // The quiet that separates two beeps of a recording in the beep analyser,
 // in milliseconds: less than the 50 ms between the beeps of the fastest
 // warning (one every 100 ms, 50 ms long), more than a tone's zero crossing.

@@ -30,7 +30,6 @@ constexpr auto kSilenceFrames = static_cast<int64_t>(kQuietEndingAHeardSoundMs *
 // reaches the sound late shows there.
 constexpr int64_t kFirstFrames = SinkRecorder::kRate / 100;
 constexpr std::chrono::seconds kConnectTimeout{5};
-constexpr pa_sample_spec kSampleSpec{PA_SAMPLE_S16LE, SinkRecorder::kRate, 2};
 
 }  // namespace
 
@@ -39,12 +38,14 @@ struct SinkRecorder::Impl {
     pa_stream* stream = nullptr;
     std::string monitor;
     double fragmentMs = 0;
+    pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, SinkRecorder::kRate, 2};
+    pa_channel_map map{};
 
     // Written on the loop's thread, read by the callers that wait.
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::string error;
-    // Kept, interleaved left, right. A deque, so that a long recording never
+    // Kept, interleaved, sampleSpec.channels a frame. A deque, so that a long recording never
     // makes the loop's thread copy it all to grow, late for the next chunk.
     std::deque<int16_t> samples;
     int64_t frame = 0;             // index of the next frame to come
@@ -60,12 +61,12 @@ struct SinkRecorder::Impl {
     std::vector<HeardSound> heard;
 
     ~Impl();
-    std::string Start(const std::string& sink, std::chrono::microseconds fragment);
+    std::string Start(const std::string& sink, std::chrono::microseconds fragment, const std::string& channelMap);
     void OnState(pa_stream* s);
     void OnRead(pa_stream* s);
     void Take(const int16_t* frames, int64_t count, int64_t arrivalNs);
     void Silence(int64_t count);
-    void Sum(const int16_t* pair);
+    void Sum(const int16_t* first);  // a frame's first two channels
     void Close();
     const HeardSound* EndedSince(int64_t sinceNs) const;
 };
@@ -81,15 +82,19 @@ SinkRecorder::Impl::~Impl()
     pa_stream_unref(stream);
 }
 
-std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::microseconds fragment)
+std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::microseconds fragment,
+                                      const std::string& channelMap)
 {
+    monitor = sink + ".monitor";
+    if (!pa_channel_map_parse(&map, channelMap.c_str()) || map.channels < 2)
+        return "cannot record " + monitor + ": no channel map of two or more channels: " + channelMap;
+    sampleSpec.channels = map.channels;
     if (std::string why = client.Connect("kormel-sink-recorder", kConnectTimeout); !why.empty())
         return why;
     const PulseClient::Lock lock(client);
-    monitor = sink + ".monitor";
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, "node.dont-reconnect", "true");
-    stream = pa_stream_new_with_proplist(client.Context(), "kormel-sink-recorder", &kSampleSpec, nullptr, properties);
+    stream = pa_stream_new_with_proplist(client.Context(), "kormel-sink-recorder", &sampleSpec, &map, properties);
     pa_proplist_free(properties);
     if (!stream)
         return "cannot record " + monitor + ": " + client.Error();
@@ -100,7 +105,7 @@ std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::micr
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize =
-        static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment.count()), &kSampleSpec));
+        static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment.count()), &sampleSpec));
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
                                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_DONT_MOVE);
@@ -109,7 +114,7 @@ std::string SinkRecorder::Impl::Start(const std::string& sink, std::chrono::micr
         pa_stream_get_state(stream) != PA_STREAM_READY)
         return "cannot record " + monitor + ": " + client.Error();
     if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream))
-        fragmentMs = static_cast<double>(pa_bytes_to_usec(granted->fragsize, &kSampleSpec)) / 1000;
+        fragmentMs = static_cast<double>(pa_bytes_to_usec(granted->fragsize, &sampleSpec)) / 1000;
     return {};
 }
 
@@ -147,15 +152,16 @@ void SinkRecorder::Impl::OnRead(pa_stream* s)
         size_t bytes = 0;
         if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
             break;
-        const auto count = static_cast<int64_t>(bytes / 4);
+        const int64_t channels = sampleSpec.channels;
+        const auto count = static_cast<int64_t>(bytes / (2 * channels));
         {
             std::lock_guard lock(mutex);
             if (data) {
                 const auto* frames = static_cast<const int16_t*>(data);
-                samples.insert(samples.end(), frames, frames + 2 * count);
+                samples.insert(samples.end(), frames, frames + channels * count);
                 Take(frames, count, arrival - transport);
             } else {
-                samples.resize(samples.size() + static_cast<size_t>(2 * count), 0);
+                samples.resize(samples.size() + static_cast<size_t>(channels * count), 0);
                 Silence(count);  // a hole: nothing was recorded there
             }
         }
@@ -166,8 +172,9 @@ void SinkRecorder::Impl::OnRead(pa_stream* s)
 
 void SinkRecorder::Impl::Take(const int16_t* frames, int64_t count, int64_t arrivalNs)
 {
+    const unsigned channels = sampleSpec.channels;
     for (int64_t i = 0; i < count; ++i) {
-        if (IsDigitalSilence(frames[2 * i], frames[2 * i + 1])) {
+        if (IsDigitalSilence(frames + channels * i, channels)) {
             Silence(1);
             continue;
         }
@@ -181,7 +188,7 @@ void SinkRecorder::Impl::Take(const int16_t* frames, int64_t count, int64_t arri
         }
         if (sounding) {
             current.frames = frame - onsetFrame + 1;
-            Sum(frames + 2 * i);
+            Sum(frames + channels * i);
         }
         silentRun = 0;
         lastLoudArrivalNs = arrivalNs;
@@ -200,10 +207,10 @@ void SinkRecorder::Impl::Silence(int64_t count)
     }
 }
 
-void SinkRecorder::Impl::Sum(const int16_t* pair)
+void SinkRecorder::Impl::Sum(const int16_t* first)
 {
-    const double left = pair[0] / 32768.0;
-    const double right = pair[1] / 32768.0;
+    const double left = first[0] / 32768.0;
+    const double right = first[1] / 32768.0;
     sumLeft += left * left;
     sumRight += right * right;
     if (frame - onsetFrame < kFirstFrames) {
@@ -234,10 +241,11 @@ const HeardSound* SinkRecorder::Impl::EndedSince(int64_t sinceNs) const
     return nullptr;
 }
 
-SinkRecorder::SinkRecorder(const std::string& sink, std::chrono::microseconds fragment)
+SinkRecorder::SinkRecorder(const std::string& sink, std::chrono::microseconds fragment,
+                           const std::string& channelMap)
     : impl_(std::make_unique<Impl>())
 {
-    const std::string why = impl_->Start(sink, fragment);
+    const std::string why = impl_->Start(sink, fragment, channelMap);
     std::lock_guard lock(impl_->mutex);
     if (!why.empty())
         impl_->error = why;
@@ -266,6 +274,11 @@ bool SinkRecorder::WaitForFrames(size_t frames, std::chrono::milliseconds timeou
 {
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, timeout, [&] { return static_cast<size_t>(impl_->frame) >= frames; });
+}
+
+unsigned SinkRecorder::Channels() const
+{
+    return impl_->sampleSpec.channels;
 }
 
 std::vector<int16_t> SinkRecorder::Samples() const

@@ -35,6 +35,8 @@ int64_t MonotonicNs();
 
 // One sound heard on the monitor, from its first non-silent frame up to the
 // first silence of kQuietEndingAHeardSoundMs (silence.h, 10 ms) after it.
+// A frame is silent when all its channels are; the levels are those of the
+// first two channels.
 struct HeardSound {
     int64_t onsetNs = 0;           // when its first non-silent frame reached the monitor
     int64_t frames = 0;            // from the first to the last non-silent frame
@@ -51,12 +53,16 @@ class SinkRecorder {
 public:
     // Signed 16-bit stereo at this rate: the null sinks' own format.
     static constexpr unsigned kRate = 44100;
+    static constexpr const char* kStereo = "front-left,front-right";
 
     // Starts recording the monitor of the sink named `sink` ("front"), asking
-    // for fragments of `fragment`. Returns once it records or has failed:
-    // check Failed().
+    // for fragments of `fragment`, in the channels of `channelMap` (the
+    // server's names, "front-left,front-right,front-center,lfe,..."): a
+    // sink's own map gives what it played on each of its channels. Returns
+    // once it records or has failed: check Failed().
     explicit SinkRecorder(const std::string& sink,
-                          std::chrono::microseconds fragment = std::chrono::milliseconds(10));
+                          std::chrono::microseconds fragment = std::chrono::milliseconds(10),
+                          const std::string& channelMap = kStereo);
     ~SinkRecorder();
     SinkRecorder(const SinkRecorder&) = delete;
     SinkRecorder& operator=(const SinkRecorder&) = delete;
@@ -71,8 +77,10 @@ public:
     size_t Frames() const;
     // Waits until at least `frames` frames have arrived; false after `timeout`.
     bool WaitForFrames(size_t frames, std::chrono::milliseconds timeout) const;
-    // Interleaved left, right samples of what is kept: everything received,
-    // less what TakeSamples has handed over.
+    // The channels of a frame: those of the channel map.
+    unsigned Channels() const;
+    // Interleaved samples of what is kept, left, right for stereo:
+    // everything received, less what TakeSamples has handed over.
     std::vector<int16_t> Samples() const;
     // What is kept, handed over and kept no longer: for a recording of any
     // length that goes to a file as it comes.

@@ -1,6 +1,7 @@
 #include "wav_writer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -64,7 +65,23 @@ int16_t Pcm16(double x)
 
 uint16_t BlockAlign(const Format& format)
 {
-    return static_cast<uint16_t>(format.blockAlign >= 0 ? format.blockAlign : format.channels * (format.bits / 8));
+    const int sampleBytes = (format.bits + 7) / 8;
+    return static_cast<uint16_t>(format.blockAlign >= 0 ? format.blockAlign : format.channels * sampleBytes);
+}
+
+// `x` rounded to a signed integer of `valid` bits, in the top of a
+// container of `bits`.
+uint32_t InContainer(double x, int valid, int bits)
+{
+    const double top = std::ldexp(1.0, valid - 1) - 1;
+    const auto value = static_cast<int64_t>(std::clamp(std::round(x * top), -top - 1, top));
+    return static_cast<uint32_t>(value * (int64_t{1} << (bits - valid)));
+}
+
+void AppendLittleEndian(Bytes& bytes, uint64_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace
@@ -115,8 +132,27 @@ Bytes Riff(std::string_view formType, std::initializer_list<Bytes> chunks, std::
     return bytes;
 }
 
+uint16_t CodingTag(const Format& format)
+{
+    return format.tag == kExtensible ? format.subFormat : format.tag;
+}
+
+Bytes Extension(const Format& format)
+{
+    // The tag, then 0000-0010-8000-00AA00389B71, Data1 to Data3 little-endian.
+    static constexpr uint8_t kGuidTail[] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    Bytes bytes;
+    Append16(bytes, format.validBits);
+    Append32(bytes, format.channelMask);
+    Append32(bytes, format.subFormat);
+    bytes.insert(bytes.end(), std::begin(kGuidTail), std::end(kGuidTail));
+    return bytes;
+}
+
 Bytes FmtChunk(const Format& format, std::optional<uint16_t> cbSize, const Bytes& extension)
 {
+    if (format.tag == kExtensible && !cbSize)
+        return FmtChunk(format, 22, Extension(format));
     const uint16_t blockAlign = BlockAlign(format);
     Bytes data;
     Append16(data, format.tag);
@@ -133,19 +169,33 @@ Bytes FmtChunk(const Format& format, std::optional<uint16_t> cbSize, const Bytes
 
 void AppendSample(Bytes& bytes, const Format& format, double x)
 {
-    switch (format.tag) {
-    case 3: {
-        const auto f = static_cast<float>(x);
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        Append32(bytes, bits);
+    switch (CodingTag(format)) {
+    case 3:
+        if (format.bits == 64) {
+            uint64_t bits;
+            std::memcpy(&bits, &x, 8);
+            AppendLittleEndian(bytes, bits, 8);
+        } else {
+            const auto f = static_cast<float>(x);
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            Append32(bytes, bits);
+        }
         return;
-    }
     case 6:
         bytes.push_back(ALaw(Pcm16(x)));
         return;
     case 7:
         bytes.push_back(MuLaw(Pcm16(x)));
+        return;
+    }
+    // Fewer valid bits than the container: in its top bits; 8-bit PCM is
+    // unsigned, 128 its zero.
+    const int container = (format.bits + 7) / 8 * 8;
+    const int valid = format.tag == kExtensible ? format.validBits : format.bits;
+    if (valid > 0 && valid < container && container <= 32) {
+        const uint32_t value = InContainer(x, valid, container);
+        AppendLittleEndian(bytes, container == 8 ? (value + 128) & 0xFF : value, container / 8);
         return;
     }
     switch (format.bits) {

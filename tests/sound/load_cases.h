@@ -16,12 +16,29 @@ namespace soundtest {
 
 using wav::Bytes;
 using wav::Chunk;
+using wav::Concat;
 using wav::FmtChunk;
 using wav::Format;
 using wav::Riff;
 
 inline constexpr Format kStereo16{1, 2, 44100, 16};
 inline constexpr Format kMono16{1, 1, 44100, 16};
+// The extensible form as sox writes 24-bit stereo.
+inline constexpr Format kExtensible24{.tag = wav::kExtensible, .channels = 2, .bits = 24, .channelMask = 0x3};
+
+inline Format With(Format format, uint16_t subFormat, uint16_t validBits = 0)
+{
+    format.subFormat = subFormat;
+    format.validBits = validBits;
+    return format;
+}
+
+// The first `count` bytes of a "fmt " chunk's data, as the chunk.
+inline Bytes CutFmtChunk(const Format& format, size_t count)
+{
+    const Bytes whole = wav::FmtChunk(format);
+    return Chunk("fmt", Bytes(whole.begin() + 8, whole.begin() + 8 + static_cast<std::ptrdiff_t>(count)));
+}
 
 // Bytes 1, 2, 3, ... so that a block's contents show where they came from.
 inline Bytes Counting(size_t count)
@@ -41,6 +58,8 @@ struct LoadCase {
     std::optional<int32_t> frames = std::nullopt;
     Bytes block = {};
     std::optional<uint16_t> cbSize = std::nullopt;
+    // The extension of the file's format, where it has one that is kept.
+    Bytes extension = Bytes(22, 0);
     // A failed load that got as far as the format leaves the new one.
     bool newFormatAfterFailure = false;
     bool keepsPreviousBlock = true;
@@ -55,6 +74,14 @@ inline void PrintTo(const LoadCase& c, std::ostream* out)
 inline const LoadCase kLoadCases[] = {
     {.name = "MissingFile", .file = nullptr, .message = "Error opening input file, rc = 2"},
     {.name = "NotRiff", .file = [] { return Bytes{'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'}; },
+     .message = "Not a wave file"},
+    // The big-endian form of RIFF.
+    {.name = "BigEndianRifx",
+     .file = [] {
+         Bytes file = Riff("WAVE", {FmtChunk(kStereo16), Chunk("data", Counting(8))});
+         file[3] = 'X';
+         return file;
+     },
      .message = "Not a wave file"},
     {.name = "RiffOfAnotherForm",
      .file = [] { return Riff("AVI", {FmtChunk(kStereo16), Chunk("data", Counting(8))}); },
@@ -81,6 +108,62 @@ inline const LoadCase kLoadCases[] = {
     {.name = "NegativeFrameSize",
      .file = [] { return Riff("WAVE", {FmtChunk({1, 2, 44100, 16, 0xFFFC}), Chunk("data", Counting(8))}); },
      .message = "This sound has no valid frame size"},
+    // An extensible "fmt " chunk whose extension is not all there: cbSize
+    // too small for it, a chunk shorter than cbSize says, a 16-byte chunk
+    // whose cbSize is "da", a file that ends first. The previous format
+    // stays, with its extension.
+    {.name = "ExtensionCutShortByCbSize",
+     .file = [] {
+         const Bytes extension = wav::Extension(kExtensible24);
+         return Riff("WAVE", {FmtChunk(kExtensible24, 21, Bytes(extension.begin(), extension.end() - 1)),
+                              Chunk("data", Counting(12))});
+     },
+     .message = "Error reading format"},
+    {.name = "ExtensibleEighteenByteFormat",
+     .file = [] { return Riff("WAVE", {FmtChunk(kExtensible24, 0), Chunk("data", Counting(12))}); },
+     .message = "Error reading format"},
+    {.name = "FormatChunkShorterThanItsCbSize",
+     .file = [] { return Riff("WAVE", {CutFmtChunk(kExtensible24, 36), Chunk("data", Counting(12))}); },
+     .message = "Error reading format"},
+    {.name = "ExtensibleSixteenByteFormat",
+     .file = [] { return Riff("WAVE", {CutFmtChunk(kExtensible24, 16), Chunk("data", Counting(12))}); },
+     .message = "Error reading format"},
+    {.name = "ExtensionPastTheEndOfTheFile",
+     .file = [] {
+         const Bytes fmt = FmtChunk(kExtensible24);
+         return Riff("WAVE", {Bytes(fmt.begin(), fmt.begin() + 8 + 30)});
+     },
+     .message = "Error reading format"},
+    // Well-formed, but of a format that no device plays: the layer's words,
+    // and the previous sound stays whole, its format too.
+    {.name = "UnknownSubFormat",
+     .file = [] {
+         Bytes fmt = FmtChunk(kExtensible24);
+         fmt.back() ^= 0x01;  // the GUID's last byte
+         return Riff("WAVE", {fmt, Chunk("data", Counting(12))});
+     },
+     .message = "The sound device cannot play this format"},
+    {.name = "CompressedSubFormat",
+     .file = [] { return Riff("WAVE", {FmtChunk(With(kExtensible24, 2)), Chunk("data", Counting(12))}); },
+     .message = "The sound device cannot play this format"},
+    {.name = "ValidBitsBeyondTheContainer",
+     .file = [] { return Riff("WAVE", {FmtChunk(With(kExtensible24, 1, 25)), Chunk("data", Counting(12))}); },
+     .message = "The sound device cannot play this format"},
+    {.name = "ContainerOfFiveBytes",
+     .file = [] {
+         Format format = kExtensible24;
+         format.bits = 40;
+         return Riff("WAVE", {FmtChunk(format), Chunk("data", Counting(20))});
+     },
+     .message = "The sound device cannot play this format"},
+    {.name = "Float16",
+     .file = [] { return Riff("WAVE", {FmtChunk({3, 2, 44100, 16}), Chunk("data", Counting(8))}); },
+     .message = "The sound device cannot play this format"},
+    {.name = "Compressed",
+     .file = [] {
+         return Riff("WAVE", {FmtChunk({2, 1, 44100, 4, 256}, 32, Bytes(32, 0)), Chunk("data", Counting(512))});
+     },
+     .message = "The sound device cannot play this format"},
     {.name = "MoreThanMemoryAllows",
      .file = [] { return Riff("WAVE", {FmtChunk(kMono16), Chunk("data", Counting(8), 0x7FFFFFF0)}); },
      .message = "Not enough memory to load this sound",
@@ -100,6 +183,35 @@ inline const LoadCase kLoadCases[] = {
      .frames = 2,
      .block = Counting(8),
      .cbSize = 0},
+    // The extensible form: the 18 bytes, and the extension beside them.
+    {.name = "Extensible",
+     .file = [] { return Riff("WAVE", {FmtChunk(kExtensible24), Chunk("data", Counting(12))}); },
+     .message = nullptr,
+     .frames = 2,
+     .block = Counting(12),
+     .cbSize = 22,
+     .extension = wav::Extension(kExtensible24)},
+    // A longer extension than the form's: its first 22 bytes are the form's.
+    {.name = "ExtensionLongerThanTheForms",
+     .file = [] {
+         return Riff("WAVE", {FmtChunk(kExtensible24, 30, Concat({wav::Extension(kExtensible24), Bytes(8, 0xEE)})),
+                              Chunk("data", Counting(12))});
+     },
+     .message = nullptr,
+     .frames = 2,
+     .block = Counting(12),
+     .cbSize = 30,
+     .extension = wav::Extension(kExtensible24)},
+    {.name = "ExtensibleFloat64",
+     .file = [] {
+         const Format format{.tag = wav::kExtensible, .channels = 2, .bits = 64, .subFormat = 3, .channelMask = 0x3};
+         return Riff("WAVE", {FmtChunk(format), Chunk("data", Counting(32))});
+     },
+     .message = nullptr,
+     .frames = 2,
+     .block = Counting(32),
+     .cbSize = 22,
+     .extension = wav::Extension({.channels = 2, .subFormat = 3, .channelMask = 0x3})},
     // An odd-sized chunk before "data" is followed by its pad byte.
     {.name = "OddChunkBeforeData",
      .file = [] { return Riff("WAVE", {FmtChunk(kMono16), Chunk("note", {'a', 'b', 'c'}), Chunk("data", Counting(4))}); },

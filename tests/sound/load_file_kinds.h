@@ -99,6 +99,18 @@ inline std::string Link(const std::string& folder, const std::string& target)
     return path;
 }
 
+// The file's own sound in the extensible form, with `change` made to its
+// format.
+inline std::string Extensible(const std::string& folder, void (*change)(wav::Format&) = nullptr)
+{
+    wav::Format format = kOwnFormat;
+    format.tag = wav::kExtensible;
+    format.channelMask = 0x3;
+    if (change)
+        change(format);
+    return WriteKind(folder, wav::Riff("WAVE", {wav::FmtChunk(format), wav::Chunk("data", OwnSamples())}));
+}
+
 inline const FileKind kFileKinds[] = {
     {"Regular", [](const std::string& f) { return WriteKind(f, wav::ToneFile(kOwnFormat, kOwnFrames, kOwnHertz)); },
      nullptr},
@@ -138,6 +150,28 @@ inline const FileKind kFileKinds[] = {
          return WriteKind(f, wav::Riff("WAVE", {wav::FmtChunk(format), wav::Chunk("data", OwnSamples())}));
      },
      "This sound has no valid frame size"},
+    {"CompressedFormat",
+     [](const std::string& f) {
+         wav::Format format = kOwnFormat;
+         format.tag = 2;
+         return WriteKind(f, wav::Riff("WAVE", {wav::FmtChunk(format), wav::Chunk("data", OwnSamples())}));
+     },
+     "The sound device cannot play this format"},
+    {"Extensible", [](const std::string& f) { return Extensible(f); }, nullptr},
+    {"ExtensionCutShort",
+     [](const std::string& f) {
+         wav::Format format = kOwnFormat;
+         format.tag = wav::kExtensible;
+         return WriteKind(f, wav::Riff("WAVE", {wav::FmtChunk(format, 10, wav::Bytes(10, 0)),
+                                                wav::Chunk("data", OwnSamples())}));
+     },
+     "Error reading format"},
+    {"UnknownSubFormat",
+     [](const std::string& f) { return Extensible(f, [](wav::Format& format) { format.subFormat = 0x55; }); },
+     "The sound device cannot play this format"},
+    {"ValidBitsBeyondTheContainer",
+     [](const std::string& f) { return Extensible(f, [](wav::Format& format) { format.validBits = 20; }); },
+     "The sound device cannot play this format"},
 };
 
 inline const FileKind& KindNamed(const std::string& name)

@@ -23,11 +23,16 @@ TEST_P(LoadWaveTest, LeavesTheSoundStateAsTheFileAllows)
 {
     const LoadCase& c = GetParam();
 
-    // A sound loaded before, 100 frames of 8-bit mono at 8 kHz.
-    const Format previous{1, 1, 8000, 8};
+    // A sound loaded before, 100 frames of 8-bit mono at 8 kHz, in the
+    // extensible form with its one channel in the centre.
+    const Format previous{.tag = wav::kExtensible, .channels = 1, .rate = 8000, .bits = 8, .channelMask = 0x4};
     LoadWave(Write("previous.wav", Riff("WAVE", {FmtChunk(previous), Chunk("data", Counting(100))})));
-    ASSERT_TRUE(host.messages.empty());
+    ASSERT_TRUE(host.messages.empty()) << host.messages.front();
     const HGLOBAL previousBlock = SampleMemory;
+    const auto extensionKept = [](const Bytes& expected) {
+        return std::memcmp(&WaveFormatExtension, expected.data(), sizeof WaveFormatExtension) == 0;
+    };
+    ASSERT_TRUE(extensionKept(wav::Extension(previous)));
 
     const std::string path = dir + "/sound.wav";
     if (c.file)
@@ -56,6 +61,7 @@ TEST_P(LoadWaveTest, LeavesTheSoundStateAsTheFileAllows)
         if (c.cbSize) {
             EXPECT_EQ(WaveFormat.cbSize, *c.cbSize);
         }
+        EXPECT_TRUE(extensionKept(c.extension));
         return;
     }
 
@@ -68,6 +74,7 @@ TEST_P(LoadWaveTest, LeavesTheSoundStateAsTheFileAllows)
         EXPECT_EQ(SampleData, nullptr);
     }
     EXPECT_EQ(WaveFormat.nSamplesPerSec, c.newFormatAfterFailure ? 44100u : 8000u);
+    EXPECT_TRUE(extensionKept(c.newFormatAfterFailure ? c.extension : wav::Extension(previous)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadWaveTest, ::testing::ValuesIn(kLoadCases),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,16 @@ void PrintTo(const ConversionCase& c, std::ostream* out)
     *out << c.name;
 }
 
-// The little-endian bytes of a float.
-Bytes FloatBytes(std::initializer_list<float> values)
+// The little-endian bytes of floats, of 32 or 64 bits.
+template <typename Real>
+Bytes FloatBytes(std::initializer_list<Real> values)
 {
+    using Bits = std::conditional_t<sizeof(Real) == 4, uint32_t, uint64_t>;
     Bytes bytes;
-    for (const float value : values) {
-        uint32_t bits;
+    for (const Real value : values) {
+        Bits bits;
         std::memcpy(&bits, &value, sizeof bits);
-        for (int shift = 0; shift < 32; shift += 8)
+        for (size_t shift = 0; shift < 8 * sizeof bits; shift += 8)
             bytes.push_back(static_cast<unsigned char>(bits >> shift));
     }
     return bytes;
@@ -74,8 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
                        {1, 1}, {-1, 8388607 / 8388608.0f, 0.5f, -1 / 8388608.0f}},
         ConversionCase{"Signed32Mono", {Signed32, 1, true}, {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xC0},
                        {1, 0.5f}, {-1, -0.5f, -0.5f, -0.25f}},
-        ConversionCase{"Float32Stereo", {Float32, 2, false}, FloatBytes({0.75f, -0.25f, 1.5f, 0}), {0.5f, 2},
+        ConversionCase{"Float32Stereo", {Float32, 2, false}, FloatBytes<float>({0.75f, -0.25f, 1.5f, 0}), {0.5f, 2},
                        {0.375f, -0.5f, 0.75f, 0}},
+        // 64-bit float goes out as the nearest 32-bit one.
+        ConversionCase{"Float64Stereo", {Float64, 2, false}, FloatBytes<double>({0.75, -0.25, 1.0 / 3, -1}),
+                       {0.5f, 2}, {0.375f, -0.5f, static_cast<float>(1.0 / 3) * 0.5f, -2}},
+        ConversionCase{"Float64Mono", {Float64, 1, true}, FloatBytes<double>({-0.5, 0.125}), {1, 0.5f},
+                       {-0.5f, -0.25f, 0.125f, 0.0625f}},
+        // 20 bits in the top of three bytes, the low four zero: as 24 bits.
+        ConversionCase{"Signed20In24Stereo", {Signed24, 2, false}, {0x10, 0x00, 0x80, 0xF0, 0xFF, 0x7F}, {1, 1},
+                       {-524287 / 524288.0f, 524287 / 524288.0f}},
         // A-law: 0xD5 and 0x55 are the smallest steps either side of zero,
         // 0xAA and 0x2A the loudest.
         ConversionCase{"ALawMono", {ALaw, 1, true}, {0xD5, 0x55, 0xAA, 0x2A}, {1, 1},

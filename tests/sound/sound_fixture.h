@@ -42,6 +42,7 @@ inline void ResetSoundState()
     StopSound();
     LoadWave("");  // releases the block
     WaveFormat = {};
+    WaveFormatExtension = {};
     SampleCount = 0;
     DeviceID = 0;
     StartSample = 0;

@@ -21,6 +21,7 @@ inline constexpr size_t kWindowFrames = kRecordRate / 100;
 struct Window {
     double left = 0;
     double right = 0;
+    double loudest = 0;  // of all the channels
     int leftCrossings = 0;
     bool gap = false;  // holds part of a gap (kGapFrames)
 };
@@ -36,7 +37,22 @@ struct Window {
 inline constexpr size_t kGapFrames = kRecordRate / 1000;
 inline constexpr size_t kLongestGapFrames = kRecordRate / 10;
 
-std::vector<Window> Windows(const std::vector<int16_t>& samples, size_t fromFrame = 0);
+// The windows of interleaved `samples` of `channels` (left and right the
+// first two), from frame `fromFrame`. A frame is silent when all its
+// channels are.
+std::vector<Window> Windows(const std::vector<int16_t>& samples, size_t fromFrame = 0, unsigned channels = 2);
+
+// A tone of `hertz`, a whole number of periods in a window (a multiple of
+// 100 Hz), as heard on `channel` of such samples in the window from frame
+// `firstFrame`: its RMS, and the RMS of the rest of what the channel held
+// there, in sample units. Window by window, a server's slight drift of the
+// rate, which turns a tone's phase over a second, counts for nothing.
+struct ToneHeard {
+    double rms = 0;
+    double rest = 0;
+};
+ToneHeard ToneInWindow(const std::vector<int16_t>& samples, unsigned channels, size_t firstFrame, unsigned channel,
+                       double hertz);
 
 // What a window's RMS says, in sample units. Sounding: a test's tone is
 // heard in it (-30 dBFS and up). Silent: nothing was played in it (-61 dBFS

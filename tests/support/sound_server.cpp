@@ -182,10 +182,16 @@ int UncorkedSoundsOnTheServer()
     return count;
 }
 
-bool AddSink(const std::string& sink, const std::string& description)
+bool AddSink(const std::string& sink, const std::string& description, const std::string& channelMap)
 {
-    return RunTool({"pactl", "load-module", "module-null-sink", "sink_name=" + sink,
-                    "sink_properties=\"device.description='" + description + "'\""}) == 0;
+    std::vector<std::string> command = {"pactl", "load-module", "module-null-sink", "sink_name=" + sink,
+                                        "sink_properties=\"device.description='" + description + "'\""};
+    if (!channelMap.empty()) {
+        const auto channels = std::count(channelMap.begin(), channelMap.end(), ',') + 1;
+        command.push_back("channels=" + std::to_string(channels));
+        command.push_back("channel_map=" + channelMap);
+    }
+    return RunTool(command) == 0;
 }
 
 void RestoreServer()

@@ -46,8 +46,10 @@ int SoundsOnTheServer();
 // closed device corked for its next sound.
 int UncorkedSoundsOnTheServer();
 
-// Adds a virtual sink as the private server has them; false on failure.
-bool AddSink(const std::string& sink, const std::string& description);
+// Adds a virtual sink as the private server has them, of the channels of
+// `channelMap` (the server's names, "front-left,front-right,..."; empty: the
+// server's default, stereo); false on failure.
+bool AddSink(const std::string& sink, const std::string& description, const std::string& channelMap = "");
 
 // The server as the tests start with it, whatever a test did to it: running,
 // not frozen, with its "rear" sink.

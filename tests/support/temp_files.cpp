@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace soundtest {
@@ -26,6 +28,12 @@ std::string WriteFile(const std::string& dir, const std::string& name, const wav
     if (const std::string error = wav::Save(path, bytes); !error.empty())
         throw std::runtime_error(error);
     return path;
+}
+
+wav::Bytes ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TempFile::TempFile(const wav::Bytes& bytes) : dir_(MakeTempDir()), path_(WriteFile(dir_, "file.wav", bytes)) {}

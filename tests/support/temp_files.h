@@ -13,6 +13,8 @@ std::string MakeTempDir();
 void RemoveTree(const std::string& path);
 // Writes `bytes` to `dir`/`name` and returns the path; throws when it cannot.
 std::string WriteFile(const std::string& dir, const std::string& name, const wav::Bytes& bytes);
+// The bytes of the file at `path`; empty when it cannot be read.
+wav::Bytes ReadWholeFile(const std::string& path);
 
 // One file in a temporary folder of its own, both removed with the object.
 class TempFile {
