@@ -17,7 +17,7 @@ void waveOutFailNextPrepare(MMRESULT code);
 void waveOutFailNextWrite(MMRESULT code);
 
 // The next mmioRead on an open file returns -1 and reads nothing, as a read
-// that the system refused.
+// that the system refused with EIO.
 void mmioFailNextRead();
 
 // What the RIFF layer has asked of the file system since the process
