@@ -1,10 +1,11 @@
 // Each fault a user can meet, as the user meets it and as whoever helps them
-// finds its cause. Every row runs the program's sound procedures in a process
-// of their own (failure_probe.cpp) twice: with Qt's logging rules left alone,
-// when the user sees the message and nothing is written to standard error;
-// and with "kormel.*.debug=true", when the same message comes with one line
-// per failure on standard error, naming what was asked and the cause in the
-// words of what refused (dlerror(), libpulse's error text, errno's text).
+// finds its cause. Every row runs the program's sound procedures (or, for its
+// folder, the window's) in a process of their own (failure_probe.cpp) twice:
+// with Qt's logging rules left alone, when the user sees the message and
+// nothing is written to standard error; and with "kormel.*.debug=true", when
+// the same message comes with one line per failure on standard error, naming
+// what was asked and the cause in the words of what refused (dlerror(),
+// libpulse's error text, errno's text).
 // The first row has no fault: beeps that play tell nothing either way.
 #include "child_process.h"
 #include "sound_server.h"
