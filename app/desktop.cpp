@@ -1,10 +1,12 @@
 #include "desktop.h"
 
 #include "product.h"
+#include "failure_log.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,12 +16,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+
+namespace {
+
+// The window's own lines of failures that show as nothing but an empty list,
+// as the sound layer's do (failure_log.h): off unless QT_LOGGING_RULES turns
+// on the category's debug lines.
+Q_LOGGING_CATEGORY(windowFailures, "kormel.app", QtInfoMsg)
+
+void LogFolderFailure(const char* ask, const std::string& folder, const std::string& cause)
+{
+    qCDebug(windowFailures).noquote() << QString::fromStdString(ask + (" \"" + folder + "\": ") + cause);
+}
+
+}  // namespace
 
 namespace Desktop {
 
@@ -62,14 +79,22 @@ std::string ProgramFolder()
 {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", error);
-    if (error)
+    if (error) {
+        LogFolderFailure("find the program's folder from", "/proc/self/exe", error.message());
         return {};
+    }
     return exe.parent_path().string();
 }
 
 bool MakeCurrentFolder(const std::string& folder)
 {
-    return !folder.empty() && ::chdir(folder.c_str()) == 0;
+    if (folder.empty())
+        return false;
+    if (::chdir(folder.c_str()) != 0) {
+        LogFolderFailure("make the current folder", folder, ErrnoText(errno));
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -97,9 +122,14 @@ struct DirCloser {
 std::vector<std::string> ListWaveFiles(const std::string& folder)
 {
     std::vector<std::string> names;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir)
+    // No folder: ProgramFolder has told why.
+    if (folder.empty())
         return names;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) {
+        LogFolderFailure("list the WAV files of", folder, ErrnoText(errno));
+        return names;
+    }
     while (const dirent* entry = ::readdir(dir.get())) {
         if (HasWaveSuffix(entry->d_name) && IsFile(::dirfd(dir.get()), entry->d_name))
             names.emplace_back(entry->d_name);

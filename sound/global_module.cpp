@@ -1,10 +1,12 @@
 #include "global_module.h"
 
+#include "failure_log.h"
 #include "global_memory.h"
 #include "riff_file.h"
 #include "wave_out.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -60,13 +62,31 @@ void ReleaseSampleBlock()
     SampleData = nullptr;
 }
 
-// Every failure after a successful open closes the file, then shows its
-// message as the last thing the load does.
-void CloseAndShow(const std::string& message)
+// What a load asked, for the line of its failure (failure_log.h).
+std::string LoadAsk(const std::string& path)
+{
+    return "load the file \"" + path + "\"";
+}
+
+// Every failure after a successful open closes the file, tells its cause,
+// then shows its message as the last thing the load does.
+void CloseAndShow(const std::string& path, const std::string& message, const std::string& cause)
 {
     Keep(mmioClose(WaveFile, 0));
     WaveFile = nullptr;
+    LogFailure(LoadAsk(path), cause);
     ShowMessage(message);
+}
+
+// A read of the file, and the system's reason when it fails; no reason when
+// it does not say one.
+int32_t ReadWaveFile(char* dest, int32_t count, std::string& why)
+{
+    errno = 0;
+    const int32_t result = mmioRead(WaveFile, dest, count);
+    if (result == -1)
+        why = errno ? ErrnoText(errno) : "the read failed";
+    return result;
 }
 
 // Nearest integer, halves to even (the default rounding mode).
@@ -148,6 +168,7 @@ void LoadWave(const std::string& path)
     MMIOINFO info{};
     WaveFile = mmioOpenA(path.c_str(), &info, MMIO_READ);
     if (!WaveFile) {
+        LogFailure(LoadAsk(path), ErrnoText(static_cast<int>(info.wErrorRet)));
         ShowMessage("Error opening input file, rc = " + std::to_string(info.wErrorRet));
         return;
     }
@@ -156,39 +177,44 @@ void LoadWave(const std::string& path)
     RiffChunk.fccType = mmioStringToFOURCCA("WAVE", 0);
     Keep(mmioDescend(WaveFile, &RiffChunk, nullptr, MMIO_FINDRIFF));
     if (LastResult != 0)
-        return CloseAndShow("Not a wave file");
+        return CloseAndShow(path, "Not a wave file", "it holds no RIFF chunk of form type \"WAVE\"");
 
     // Its "fmt " chunk.
     SubChunk.ckid = mmioStringToFOURCCA("fmt", 0);
     Keep(mmioDescend(WaveFile, &SubChunk, &RiffChunk, MMIO_FINDCHUNK));
     if (LastResult != 0)
-        return CloseAndShow("Couldn't get format chunk");
+        return CloseAndShow(path, "Couldn't get format chunk", "its WAVE chunk holds no \"fmt \" chunk");
 
     // Always 18 bytes, whatever the chunk's size: after a 16-byte chunk
     // cbSize receives the two bytes that follow it. A short read is accepted
     // and leaves the rest of the format as it was.
     WAVEFORMATEX format = WaveFormat;
-    LastResult = mmioRead(WaveFile, reinterpret_cast<char*>(&format), sizeof format);
+    std::string why;
+    LastResult = ReadWaveFile(reinterpret_cast<char*>(&format), sizeof format, why);
     if (LastResult == -1)
-        return CloseAndShow("Error reading format");
+        return CloseAndShow(path, "Error reading format", "reading its format: " + why);
 
     // The extensible form names its coding and channels after cbSize; one
     // cut short cannot be read as what it says it is.
     WAVEFORMATEXTENSION extension;
     if (!ReadExtension(format, extension))
-        return CloseAndShow("Error reading format");
+        return CloseAndShow(path, "Error reading format",
+                            "its extensible format is cut short (cbSize " + std::to_string(format.cbSize) +
+                                ", \"fmt \" chunk of " + std::to_string(SubChunk.cksize) + " bytes)");
 
     // Without a frame size there is no frame count, and no device could play
     // the format: the previous sound, format and block, stays whole.
     if (static_cast<int16_t>(format.nBlockAlign) <= 0)
-        return CloseAndShow("This sound has no valid frame size");
+        return CloseAndShow(path, "This sound has no valid frame size",
+                            "its format gives " + std::to_string(static_cast<int16_t>(format.nBlockAlign)) +
+                                " bytes a frame");
 
     // Nor does a format that no device can play replace the previous sound:
     // the user is told in the wave-out layer's words.
     const WAVEFORMATEXTENSIBLE asked{format, extension};
     const MMRESULT playable = waveOutOpen(nullptr, WAVE_MAPPER, &asked.Format, nullptr, 0, WAVE_FORMAT_QUERY);
     if (playable == WAVERR_BADFORMAT)
-        return CloseAndShow(DeviceErrorText(playable));
+        return CloseAndShow(path, DeviceErrorText(playable), "no sound device plays its coding, container or channels");
     WaveFormat = format;
     WaveFormatExtension = extension;
 
@@ -199,7 +225,7 @@ void LoadWave(const std::string& path)
     SubChunk.ckid = mmioStringToFOURCCA("data", 0);
     Keep(mmioDescend(WaveFile, &SubChunk, &RiffChunk, MMIO_FINDCHUNK));
     if (LastResult != 0)
-        return CloseAndShow("Couldn't get data chunk");
+        return CloseAndShow(path, "Couldn't get data chunk", "no \"data\" chunk follows its \"fmt \" chunk");
 
     // A fresh block of the declared size, zero wherever the read below
     // leaves it. The read fills a sound's block, so only what it does not
@@ -211,17 +237,18 @@ void LoadWave(const std::string& path)
     ReleaseSampleBlock();
     SampleMemory = GlobalAlloc(zeroTail ? GMEM_FIXED : GMEM_ZEROINIT, SubChunk.cksize);
     if (!SampleMemory)
-        return CloseAndShow("Not enough memory to load this sound");
+        return CloseAndShow(path, "Not enough memory to load this sound",
+                            "no block of " + std::to_string(SubChunk.cksize) + " bytes for its samples");
     SampleData = static_cast<char*>(GlobalLock(SampleMemory));
 
     // One read; a short one (the file ends early, also when it was cut since
     // it was opened) leaves the rest of the block zero. One that fails
     // delivered nothing to trust: rather than play silence as a sound, the
     // load ends without a block and says so.
-    LastResult = mmioRead(WaveFile, SampleData, static_cast<int32_t>(SubChunk.cksize));
+    LastResult = ReadWaveFile(SampleData, static_cast<int32_t>(SubChunk.cksize), why);
     if (LastResult == -1) {
         ReleaseSampleBlock();
-        return CloseAndShow("Error reading data");
+        return CloseAndShow(path, "Error reading data", "reading its samples: " + why);
     }
     const size_t delivered = static_cast<size_t>(LastResult);
     if (zeroTail && delivered < SubChunk.cksize)

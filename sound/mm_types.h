@@ -146,10 +146,12 @@ inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
 inline constexpr MMRESULT MMSYSERR_BADERRNUM = 9;  // no text for this code
 inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 // Our own: the connection broke, the server did not answer within about a
-// second, or the sink that a device played on went away.
+// second, the sink that a device played on went away, or a server answered
+// and would not let the program in (it wants a cookie the program lacks).
 inline constexpr MMRESULT MMSYSERR_SERVERLOST = 64;
 inline constexpr MMRESULT MMSYSERR_NOTANSWERING = 65;
 inline constexpr MMRESULT MMSYSERR_DEVICEREMOVED = 66;
+inline constexpr MMRESULT MMSYSERR_SERVERREFUSED = 67;
 inline constexpr MMRESULT WAVERR_BADFORMAT = 32;
 inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;
 inline constexpr MMRESULT WAVERR_UNPREPARED = 34;

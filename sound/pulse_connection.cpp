@@ -1,6 +1,7 @@
 #include "pulse_connection.h"
 
 #include "product.h"
+#include "pulse_causes.h"
 #include "pulse_owners.h"
 
 PulseConnection::PulseConnection(NumberedReport numbered) : numbered_(numbered)
@@ -30,13 +31,15 @@ PulseConnection::~PulseConnection()
     Pulse().threaded_mainloop_free(loop_);
 }
 
-MMRESULT PulseConnection::Refusal() const
+Failure PulseConnection::Refusal() const
 {
+    if (!LoadPulseLibrary())
+        return {MMSYSERR_NODRIVER, "libpulse cannot be used: " + PulseLibraryError()};
     if (!loop_)
-        return MMSYSERR_NODRIVER;
+        return {MMSYSERR_NODRIVER, "libpulse's main loop did not start"};
     if (Pulse().threaded_mainloop_in_thread(loop_))
-        return MMSYSERR_ERROR;
-    return MMSYSERR_NOERROR;
+        return {MMSYSERR_ERROR, "called on the sound server's thread"};
+    return {};
 }
 
 PulseConnection::Lock::Lock(PulseConnection& connection) : loop_(connection.loop_)
@@ -59,26 +62,43 @@ bool PulseConnection::Connecting() const
     return context_ && PA_CONTEXT_IS_GOOD(Pulse().context_get_state(context_)) && !Ready();
 }
 
-MMRESULT PulseConnection::Connect(pa_usec_t deadline)
+Failure PulseConnection::Connect(pa_usec_t deadline)
 {
     if (context_ && !PA_CONTEXT_IS_GOOD(Pulse().context_get_state(context_)))
         DropContext();
     if (!context_) {
-        if (const MMRESULT result = StartConnecting())
-            return result;
+        if (Failure failed = StartConnecting())
+            return failed;
     }
     const bool settled = Wait(context_, deadline, [this] {
         return Ready() || !PA_CONTEXT_IS_GOOD(Pulse().context_get_state(context_));
     });
     if (Ready())
-        return MMSYSERR_NOERROR;
-    if (!settled)
-        return MMSYSERR_NOTANSWERING;
+        return {};
+    if (!settled) {
+        const bool listing = Pulse().context_get_state(context_) == PA_CONTEXT_READY;
+        return {MMSYSERR_NOTANSWERING, "connect to the sound server: no answer in time (" +
+                                           ContextStateText(context_) +
+                                           (listing ? ", its sinks not all listed)" : ")")};
+    }
+    Failure failed = Unconnected();
     DropContext();
-    return MMSYSERR_NODRIVER;
+    return failed;
 }
 
-MMRESULT PulseConnection::StartConnecting()
+// Why the connection failed. A server that answered and would not let the
+// program in is told apart from one that is not there; what the library
+// does not tell apart (a server gone in the middle of the greeting, a
+// protocol it does not speak) counts as none.
+Failure PulseConnection::Unconnected() const
+{
+    const int error = Pulse().context_errno(context_);
+    const bool refused = error == PA_ERR_ACCESS || error == PA_ERR_AUTHKEY;
+    return {refused ? MMSYSERR_SERVERREFUSED : MMSYSERR_NODRIVER,
+            "connect to the sound server: " + ContextCause(context_)};
+}
+
+Failure PulseConnection::StartConnecting()
 {
     Proplist properties(Pulse().proplist_new());
     Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, Product::kTitle);
@@ -86,17 +106,18 @@ MMRESULT PulseConnection::StartConnecting()
     context_ = Pulse().context_new_with_proplist(Pulse().threaded_mainloop_get_api(loop_), Product::kTitle,
                                                  properties.get());
     if (!context_)
-        return MMSYSERR_NOMEM;
+        return {MMSYSERR_NOMEM, "connect to the sound server: libpulse made no context"};
     Pulse().context_set_state_callback(
         context_, [](pa_context* context, void* self) { static_cast<PulseConnection*>(self)->OnContextState(context); },
         this);
     // No autospawn: a missing server is reported, not started behind the
     // user's back. A missing socket fails here at once.
     if (Pulse().context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        Failure failed = Unconnected();
         DropContext();
-        return MMSYSERR_NODRIVER;
+        return failed;
     }
-    return MMSYSERR_NOERROR;
+    return {};
 }
 
 void PulseConnection::DropContext()

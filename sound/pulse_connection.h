@@ -12,6 +12,7 @@
 // The sink cache (sink_cache.h) follows the server's sinks and its default
 // sink as they change, for as long as the connection lasts.
 
+#include "failure_log.h"
 #include "mm_types.h"
 #include "pulse_library.h"
 #include "sink_cache.h"
@@ -33,8 +34,9 @@ public:
 
     // Why this thread can have nothing of the server: no usable client
     // library (MMSYSERR_NODRIVER), or a call from the server's own thread,
-    // which would deadlock on the loop's lock (MMSYSERR_ERROR). 0 when it can.
-    MMRESULT Refusal() const;
+    // which would deadlock on the loop's lock (MMSYSERR_ERROR). No failure
+    // when it can.
+    Failure Refusal() const;
 
     // Holds the main loop's lock for a call from outside the server's thread.
     class Lock {
@@ -52,14 +54,17 @@ public:
 
     // Makes sure there is a connection with a filled sink cache. A
     // connection that failed (the server went away) is dropped and made
-    // again. MMSYSERR_NOTANSWERING when the deadline passed first.
-    MMRESULT Connect(pa_usec_t deadline);
+    // again. MMSYSERR_NOTANSWERING when the deadline passed first,
+    // MMSYSERR_SERVERREFUSED when a server answered and would not let the
+    // program in, MMSYSERR_NODRIVER when none is there.
+    Failure Connect(pa_usec_t deadline);
     // A connection is under way but not ready yet.
     bool Connecting() const;
     pa_context* Context() const { return context_; }
     pa_threaded_mainloop* Loop() const { return loop_; }
 
     const Sink* Resolve(uint32_t deviceId) const { return cache_.Resolve(deviceId); }
+    std::string Absence(uint32_t deviceId) const { return cache_.Absence(deviceId); }
     uint32_t DeviceCount() const { return cache_.DeviceCount(); }
 
     static pa_usec_t Deadline(pa_usec_t timeout) { return Pulse().rtclock_now() + timeout; }
@@ -72,7 +77,8 @@ public:
     bool Wait(pa_context* context, pa_usec_t deadline, Done done);
 
 private:
-    MMRESULT StartConnecting();
+    Failure StartConnecting();
+    Failure Unconnected() const;
     void DropContext();
     bool Ready() const;
     void OnContextState(pa_context* context);

@@ -1,6 +1,7 @@
 #include "pulse_device.h"
 
 #include "product.h"
+#include "pulse_causes.h"
 #include "wave_out_probes.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ pa_mainloop_api* PulseDevice::LoopApi() const
     return Pulse().threaded_mainloop_get_api(connection_.Loop());
 }
 
-MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
+Failure PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
 {
     gains_ = GainsFor(levels, format_.map);
     pa_context* const context = connection_.Context();
@@ -84,8 +85,11 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
     Pulse().proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, Product::kIconName);
     stream_ = Pulse().stream_new_with_proplist(context, kStreamName, &format_.sampleSpec, &format_.map,
                                                properties.get());
-    if (!stream_)
-        return Pulse().context_errno(context) == PA_ERR_INVALID ? WAVERR_BADFORMAT : MMSYSERR_NOMEM;
+    if (!stream_) {
+        const int error = Pulse().context_errno(context);
+        return {error == PA_ERR_INVALID ? WAVERR_BADFORMAT : MMSYSERR_NOMEM,
+                "make a stream: " + PulseErrorText(error)};
+    }
     Pulse().stream_set_state_callback(
         stream_, [](pa_stream*, void* self) { static_cast<PulseDevice*>(self)->OnStreamState(); }, this);
     Pulse().stream_set_write_callback(
@@ -105,7 +109,7 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
     // levels are in the samples, and the stream's volume is the user's.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (Pulse().stream_connect_playback(stream_, sinkName_.c_str(), &attributes, flags, nullptr, nullptr) < 0)
-        return MMSYSERR_ERROR;
+        return {MMSYSERR_ERROR, "connect the stream: " + StreamCause(stream_)};
 
     const bool settled = connection_.Wait(context, deadline, [this] {
         const pa_stream_state_t state = Pulse().stream_get_state(stream_);
@@ -117,25 +121,26 @@ MMRESULT PulseDevice::Open(uint32_t levels, pa_usec_t deadline)
     grantedLatency_ = granted ? Pulse().bytes_to_usec(granted->tlength, &format_.sampleSpec) : 0;
     pieceBytes_ = std::max<size_t>(granted ? granted->tlength : 0,
                                    Pulse().usec_to_bytes(kPieceLength, &format_.sampleSpec));
-    return MMSYSERR_NOERROR;
+    return {};
 }
 
-MMRESULT PulseDevice::OpenFailure(bool settled) const
+Failure PulseDevice::OpenFailure(bool settled) const
 {
     if (!settled)
-        return MMSYSERR_NOTANSWERING;
+        return {MMSYSERR_NOTANSWERING, "the stream got no answer in time: " + StreamCause(stream_)};
+    const std::string cause = "the stream failed: " + StreamCause(stream_);
     switch (Pulse().context_errno(Pulse().stream_get_context(stream_))) {
     case PA_ERR_NOENTITY:
-        return MMSYSERR_BADDEVICEID;  // the sink went away since it was listed
+        return {MMSYSERR_BADDEVICEID, cause};  // the sink went away since it was listed
     case PA_ERR_INVALID:
     case PA_ERR_NOTSUPPORTED:
-        return WAVERR_BADFORMAT;
+        return {WAVERR_BADFORMAT, cause};
     case PA_ERR_CONNECTIONTERMINATED:
-        return MMSYSERR_SERVERLOST;
+        return {MMSYSERR_SERVERLOST, cause};
     case PA_ERR_TIMEOUT:
-        return MMSYSERR_NOTANSWERING;
+        return {MMSYSERR_NOTANSWERING, cause};
     default:
-        return MMSYSERR_ERROR;
+        return {MMSYSERR_ERROR, cause};
     }
 }
 
@@ -159,32 +164,44 @@ bool PulseDevice::Playable() const
     return !broken_ && Pulse().stream_get_state(stream_) == PA_STREAM_READY;
 }
 
-MMRESULT PulseDevice::Health()
+Failure PulseDevice::Health()
 {
-    if (!broken_ && Pulse().stream_get_state(stream_) != PA_STREAM_READY)
+    if (!broken_ && Pulse().stream_get_state(stream_) != PA_STREAM_READY) {
         broken_ = WhyBroken();
-    return broken_;
+        brokenCause_ = "the stream failed: " + StreamCause(stream_);
+    }
+    if (!broken_)
+        return {};
+    return {broken_, brokenCause_};
 }
 
-// Why a call on a stream failed: its death, or a refusal of the call.
-MMRESULT PulseDevice::StreamError()
+// Why a call on a stream failed: its death, or a refusal of `step`.
+Failure PulseDevice::StreamError(const char* step)
 {
-    const MMRESULT result = Health();
-    return result ? result : MMSYSERR_ERROR;
+    if (Failure died = Health())
+        return died;
+    return {MMSYSERR_ERROR, std::string(step) + ": " + StreamCause(stream_)};
 }
 
-MMRESULT PulseDevice::Write(WAVEHDR* header)
+MMRESULT PulseDevice::Tell(const char* verb, const Failure& failure) const
+{
+    if (failure && !failure.cause.empty())
+        LogFailure(std::string(verb) + " on sink \"" + sinkName_ + "\"", failure.cause);
+    return failure.code;
+}
+
+Failure PulseDevice::Write(WAVEHDR* header)
 {
     // Only whole frames are played: the server refuses a partial one.
     const size_t frames = header->dwBufferLength / format_.source.FrameBytes();
     if (frames > 0 && !header->lpData)
-        return MMSYSERR_INVALPARAM;
+        return {MMSYSERR_INVALPARAM, {}};
 
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     queued_ = header;
     next_ = header->lpData;
     framesLeft_ = frames;
-    MMRESULT result = MMSYSERR_NOERROR;
+    Failure result;
     if (frames == 0) {
         // Done as soon as it is handed over, on the server's thread, unless
         // a reset ends it first.
@@ -198,18 +215,18 @@ MMRESULT PulseDevice::Write(WAVEHDR* header)
             },
             this);
         if (!finishEmpty_)
-            result = MMSYSERR_NOMEM;
+            result = {MMSYSERR_NOMEM, "the main loop made no deferred event"};
     } else {
         // The first piece now, the rest from the server's requests while it
         // plays. A parked stream is let go first, so that the piece starts
         // it as it starts a new one.
         result = Uncork();
-        if (result == MMSYSERR_NOERROR)
+        if (!result)
             result = Feed(pieceBytes_);
-        if (result == MMSYSERR_NOERROR && framesLeft_ == 0 && !StartDrain())
-            result = StreamError();
+        if (!result && framesLeft_ == 0 && !StartDrain())
+            result = StreamError("drain");
     }
-    if (result != MMSYSERR_NOERROR) {
+    if (result) {
         ClearQueue();
         header->dwFlags &= ~WHDR_INQUEUE;
     }
@@ -219,7 +236,7 @@ MMRESULT PulseDevice::Write(WAVEHDR* header)
 // Hands the server up to `budgetBytes` of the buffer in flight, in whole
 // frames of the stream, converted at the device's levels straight into the
 // server's memory.
-MMRESULT PulseDevice::Feed(size_t budgetBytes)
+Failure PulseDevice::Feed(size_t budgetBytes)
 {
     const size_t outputFrameBytes = Pulse().frame_size(&format_.sampleSpec);
     const size_t sourceFrameBytes = format_.source.FrameBytes();
@@ -228,33 +245,33 @@ MMRESULT PulseDevice::Feed(size_t budgetBytes)
         void* buffer = nullptr;
         size_t bytes = frames * outputFrameBytes;
         if (Pulse().stream_begin_write(stream_, &buffer, &bytes) < 0)
-            return StreamError();
+            return StreamError("begin a write");
         const size_t count = std::min(frames, bytes / outputFrameBytes);
         if (count == 0) {
             Pulse().stream_cancel_write(stream_);
-            return MMSYSERR_NOMEM;
+            return {MMSYSERR_NOMEM, "the server gave room for " + std::to_string(bytes) + " bytes, less than a frame"};
         }
         ConvertFrames(format_.source, next_, count, gains_, static_cast<float*>(buffer));
         if (Pulse().stream_write(stream_, buffer, count * outputFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            return StreamError();
+            return StreamError("write");
         next_ += count * sourceFrameBytes;
         framesLeft_ -= count;
         frames -= count;
     }
-    return MMSYSERR_NOERROR;
+    return {};
 }
 
 // A parked stream plays again: it starts as soon as a piece is there.
-MMRESULT PulseDevice::Uncork()
+Failure PulseDevice::Uncork()
 {
     if (!corked_)
-        return MMSYSERR_NOERROR;
+        return {};
     pa_operation* uncork = Pulse().stream_cork(stream_, 0, nullptr, nullptr);
     if (!uncork)
-        return StreamError();
+        return StreamError("uncork");
     FireAndForget(uncork);
     corked_ = false;
-    return MMSYSERR_NOERROR;
+    return {};
 }
 
 // Once everything is written: the server answers the drain when the last
@@ -317,10 +334,12 @@ void PulseDevice::Reset()
                 self->connection_.Signal();
             },
             this));
-        if (flush_) {
-            connection_.Wait(Pulse().stream_get_context(stream_), PulseConnection::Deadline(kFlushTimeout),
-                             [this] { return !queued_; });
-        }
+        if (!flush_)
+            Tell("flush", {MMSYSERR_ERROR, "the flush was refused: " + StreamCause(stream_)});
+        else if (!connection_.Wait(Pulse().stream_get_context(stream_), PulseConnection::Deadline(kFlushTimeout),
+                                   [this] { return !queued_; }))
+            Tell("flush", {MMSYSERR_NOTANSWERING, "no answer within " + std::to_string(kFlushTimeout / PA_USEC_PER_MSEC) +
+                                                      " ms: " + StreamCause(stream_)});
         Cancel(flush_);
     }
     // No answer in time: the buffer is done all the same, reported here.
@@ -382,7 +401,9 @@ PulseDevice::Reused PulseDevice::Reuse(const StreamFormat& format, WaveOutCallba
 void PulseDevice::OnStreamState()
 {
     if (id_ != 0 && !PA_STREAM_IS_GOOD(Pulse().stream_get_state(stream_))) {
-        Health();
+        const Failure died = Health();
+        if (queued_)
+            Tell("play", died);
         Finish();
     }
     connection_.Signal();
@@ -407,10 +428,11 @@ void PulseDevice::OnWriteRequest(size_t bytes)
 {
     if (!queued_ || framesLeft_ == 0 || drain_)
         return;
-    if (Feed(std::max(bytes, pieceBytes_)) != MMSYSERR_NOERROR) {
+    Failure failed = Feed(std::max(bytes, pieceBytes_));
+    if (!failed && framesLeft_ == 0 && !StartDrain())
+        failed = StreamError("drain");
+    if (failed) {
+        Tell("play", failed);
         Finish();
-        return;
     }
-    if (framesLeft_ == 0 && !StartDrain())
-        Finish();
 }

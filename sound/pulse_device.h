@@ -15,6 +15,7 @@
 // and stream format, corked and emptied (Park, Reuse): making a stream costs
 // a round trip to the server, and on PipeWire tens of milliseconds.
 
+#include "failure_log.h"
 #include "mm_types.h"
 #include "pulse_connection.h"
 #include "pulse_owners.h"
@@ -47,19 +48,23 @@ public:
 
     // Connects the stream and waits for the server, at most until the
     // deadline; the device plays at `levels` (waveOutSetVolume's form).
-    MMRESULT Open(uint32_t levels, pa_usec_t deadline);
+    Failure Open(uint32_t levels, pa_usec_t deadline);
     // The open has succeeded and `id` names the device from now on.
     void Opened(uintptr_t id);
 
-    // Why the stream can play no more, once it cannot; 0 while it can. Said
-    // by each call that meets it, so once per request.
-    MMRESULT Health();
+    // Why the stream can play no more, once it cannot; no failure while it
+    // can. Said by each call that meets it, so once per request.
+    Failure Health();
     // Hands over `header`'s whole frames; WOM_DONE comes when the server has
     // played them, or at once when there are none.
-    MMRESULT Write(WAVEHDR* header);
+    Failure Write(WAVEHDR* header);
     // Drops the buffer in flight, if any, and reports it done before it
-    // returns.
+    // returns; a flush that the server did not answer is told
+    // (failure_log.h), and the buffer is done all the same.
     void Reset();
+    // The line for a failure of `verb` on this device's sink, when it has a
+    // cause; its code.
+    MMRESULT Tell(const char* verb, const Failure& failure) const;
     // The levels of what is written from now on.
     void ApplyLevels(uint32_t levels);
 
@@ -85,11 +90,11 @@ public:
 private:
     bool Playable() const;
     MMRESULT WhyBroken() const;
-    MMRESULT StreamError();
-    MMRESULT OpenFailure(bool settled) const;
+    Failure StreamError(const char* step);
+    Failure OpenFailure(bool settled) const;
     pa_mainloop_api* LoopApi() const;
-    MMRESULT Feed(size_t budgetBytes);
-    MMRESULT Uncork();
+    Failure Feed(size_t budgetBytes);
+    Failure Uncork();
     bool StartDrain();
     void Finish();
     void ClearQueue();
@@ -109,6 +114,7 @@ private:
     size_t pieceBytes_ = 0;               // handed over at a time
     pa_usec_t grantedLatency_ = 0;        // the target buffer the server granted
     MMRESULT broken_ = MMSYSERR_NOERROR;  // why the stream can play no more
+    std::string brokenCause_;             // the same in libpulse's words
     bool corked_ = false;                 // parked, until the next write
     Operation park_;                      // answered when the server has corked it
 

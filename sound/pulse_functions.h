@@ -46,6 +46,7 @@
     X(stream_set_write_callback)      \
     X(stream_unref)                   \
     X(stream_write)                   \
+    X(strerror)                       \
     X(threaded_mainloop_free)         \
     X(threaded_mainloop_get_api)      \
     X(threaded_mainloop_in_thread)    \

@@ -13,6 +13,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <string>
+
 struct PulseFunctions {
 #define KORMEL_PULSE_MEMBER(name) decltype(&::pa_##name) name = nullptr;
     KORMEL_PULSE_FUNCTIONS(KORMEL_PULSE_MEMBER)
@@ -23,6 +25,11 @@ struct PulseFunctions {
 // cannot be loaded or lacks one of them, which the layer takes for no sound
 // server. Loaded on the first call, once per process; any thread.
 const PulseFunctions* LoadPulseLibrary();
+
+// Why the library cannot be used, in the loader's words (dlerror()): it is
+// not found or does not load, or it lacks the first of the functions that it
+// is missing. Empty when it is usable. Any thread.
+const std::string& PulseLibraryError();
 
 // The loaded library's functions, for code that runs only once
 // LoadPulseLibrary has found them (the server's main loop exists only then).

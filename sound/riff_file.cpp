@@ -178,8 +178,10 @@ int32_t mmioRead(HMMIO file, char* dest, int32_t count)
 {
     if (!file || (!dest && count > 0))
         return -1;
-    if (g_failNextRead.exchange(false))
+    if (g_failNextRead.exchange(false)) {
+        errno = EIO;
         return -1;
+    }
     if (count <= 0 || file->pos >= file->size)
         return 0;
     const auto want = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), file->size - file->pos));

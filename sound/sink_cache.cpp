@@ -61,6 +61,16 @@ const Sink* SinkCache::Resolve(uint32_t deviceId) const
     return Present(numbered_[deviceId]);
 }
 
+std::string SinkCache::Absence(uint32_t deviceId) const
+{
+    if (deviceId == WAVE_MAPPER)
+        return defaultSink_.empty() ? "the server names no default sink"
+                                    : "the default sink \"" + defaultSink_ + "\" is not there";
+    if (deviceId >= numbered_.size())
+        return "no sink has had this number; " + std::to_string(numbered_.size()) + " have been numbered";
+    return "its sink \"" + numbered_[deviceId] + "\" is gone";
+}
+
 uint32_t SinkCache::DeviceCount() const
 {
     for (size_t device = numbered_.size(); device > 0; --device) {

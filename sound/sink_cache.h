@@ -41,6 +41,9 @@ public:
     // The sink of device `deviceId` while it is there; WAVE_MAPPER is the
     // server's default sink. Null when there is none.
     const Sink* Resolve(uint32_t deviceId) const;
+    // Why Resolve finds no sink for `deviceId`, in words: the name of the
+    // sink that had the number and is gone, or that none ever had it.
+    std::string Absence(uint32_t deviceId) const;
     // One more than the highest device number whose sink is there, so that
     // devices 0 to DeviceCount() - 1 take in every sink there is.
     uint32_t DeviceCount() const;

@@ -19,7 +19,7 @@ void waveOutFailNextPrepare(MMRESULT code);
 void waveOutFailNextWrite(MMRESULT code);
 
 // The next mmioRead on an open file returns -1 and reads nothing, as a read
-// that the system refused.
+// that the system refused with EIO.
 void mmioFailNextRead();
 
 // The system's read under the RIFF layer, pread until a test puts a

@@ -13,7 +13,9 @@
 // server is made on first use and made again after the server went away, so
 // the program recovers by itself when the server returns. No call waits for
 // the server longer than about a second; a server that does not answer in
-// time gives MMSYSERR_NOTANSWERING. Where the server's client library
+// time gives MMSYSERR_NOTANSWERING, and one that answers and does not let
+// the program in (it wants a cookie the program lacks) gives
+// MMSYSERR_SERVERREFUSED. Where the server's client library
 // (libpulse.so.0) cannot be loaded or lacks a function the layer uses, there
 // is no server for the program: MMSYSERR_NODRIVER, and no device ever opens.
 //

@@ -28,6 +28,8 @@ const char* TextFor(MMRESULT code)
         return "The sound server is not answering";
     case MMSYSERR_DEVICEREMOVED:
         return "The sound device was removed";
+    case MMSYSERR_SERVERREFUSED:
+        return "The sound server refused the connection";
     case WAVERR_BADFORMAT:
         return "The sound device cannot play this format";
     case WAVERR_STILLPLAYING:

@@ -1,7 +1,11 @@
 // The wave-out functions over the sound server: the handles of open devices,
 // the checks every call makes, and the left and right levels kept per sink.
 // The connection (pulse_connection.h) and each open device (pulse_device.h)
-// do the talking to the server.
+// do the talking to the server. A call that fails for a cause outside the
+// program tells it (failure_log.h), but for the levels: they are set on
+// every move of the obstacle, their failures are never shown, and the next
+// sound asked for tells the same cause.
+#include "failure_log.h"
 #include "fixed_text.h"
 #include "pulse_connection.h"
 #include "pulse_device.h"
@@ -58,14 +62,30 @@ MMRESULT QueryFormat(const WAVEFORMATEX* format)
     return StreamFormatOf(*format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
 }
 
+// What was asked of a device, for the line of its failure: "open device 1".
+std::string DeviceAsk(const char* verb, uintptr_t deviceId)
+{
+    if (deviceId == WAVE_MAPPER || deviceId == static_cast<uintptr_t>(-1))
+        return std::string(verb) + " the default device";
+    return std::string(verb) + " device " + std::to_string(deviceId);
+}
+
 // Why a step of playing cannot go on: the failure a test asked for at this
 // step, or a device whose stream has died, said by each step that meets it,
 // so once per request.
-MMRESULT StepFailure(std::atomic<MMRESULT>& failNext, PulseDevice& device)
+Failure StepFailure(std::atomic<MMRESULT>& failNext, PulseDevice& device)
 {
     if (const MMRESULT injected = failNext.exchange(MMSYSERR_NOERROR))
-        return injected;
+        return {injected, "made to fail by a test"};
     return device.Health();
+}
+
+// Why a sound's format has no stream: its fields as the file gave them.
+std::string FormatRefusal(const WAVEFORMATEX& format)
+{
+    return "no stream plays format tag " + std::to_string(format.wFormatTag) + ", " +
+           std::to_string(format.nChannels) + " channels, " + std::to_string(format.nSamplesPerSec) + " Hz, " +
+           std::to_string(format.wBitsPerSample) + " bits";
 }
 
 class WaveOut {
@@ -106,7 +126,7 @@ private:
     MMRESULT WithHeader(HWAVEOUT handle, const WAVEHDR* header, uint32_t size, HeaderUse use, Call call);
     uint32_t LevelsOf(const std::string& sinkName) const;
     std::unique_ptr<PulseDevice> OpenDevice(const Sink& sink, const StreamFormat& format, WaveOutCallback callback,
-                                            uintptr_t instance, pa_usec_t deadline, MMRESULT& result);
+                                            uintptr_t instance, pa_usec_t deadline, Failure& failure);
     void Keep(std::unique_ptr<PulseDevice> device);
 
     PulseConnection connection_;
@@ -124,7 +144,7 @@ private:
 
 WaveOut::~WaveOut()
 {
-    if (connection_.Refusal() == MMSYSERR_NODRIVER)
+    if (connection_.Refusal().code == MMSYSERR_NODRIVER)
         return;
     PulseConnection::Lock lock(connection_);
     devices_.clear();
@@ -134,7 +154,7 @@ WaveOut::~WaveOut()
 // A call on a handle: with no client library no device can be open.
 MMRESULT WaveOut::HandleRefusal() const
 {
-    const MMRESULT refused = connection_.Refusal();
+    const MMRESULT refused = connection_.Refusal().code;
     return refused == MMSYSERR_NODRIVER ? MMSYSERR_INVALHANDLE : refused;
 }
 
@@ -180,13 +200,19 @@ uint32_t WaveOut::LevelsOf(const std::string& sinkName) const
     return found == levels_.end() ? kBothFull : found->second;
 }
 
+// With no server, the window lists no sound card: that is told too.
 uint32_t WaveOut::NumDevs()
 {
-    if (connection_.Refusal())
+    constexpr const char* kAsk = "list the sound devices";
+    if (const Failure refused = connection_.Refusal()) {
+        Told(kAsk, refused);
         return 0;
+    }
     PulseConnection::Lock lock(connection_);
-    if (connection_.Connect(PulseConnection::Deadline(kReplyTimeout)) != MMSYSERR_NOERROR)
+    if (const Failure failed = connection_.Connect(PulseConnection::Deadline(kReplyTimeout))) {
+        Told(kAsk, failed);
         return 0;
+    }
     return connection_.DeviceCount();
 }
 
@@ -194,18 +220,19 @@ MMRESULT WaveOut::DevCaps(uintptr_t deviceId, WAVEOUTCAPSA* caps, uint32_t size)
 {
     if (!caps)
         return MMSYSERR_INVALPARAM;
-    if (const MMRESULT refused = connection_.Refusal())
-        return refused;
+    if (const Failure refused = connection_.Refusal())
+        return Told(DeviceAsk("describe", deviceId), refused);
     PulseConnection::Lock lock(connection_);
-    if (const MMRESULT result = connection_.Connect(PulseConnection::Deadline(kReplyTimeout)))
-        return result;
+    if (const Failure failed = connection_.Connect(PulseConnection::Deadline(kReplyTimeout)))
+        return Told(DeviceAsk("describe", deviceId), failed);
     // The default device may come as a 32-bit -1 or as a pointer-wide one.
     const bool mapper = deviceId == WAVE_MAPPER || deviceId == static_cast<uintptr_t>(-1);
     if (!mapper && deviceId > UINT32_MAX)
         return MMSYSERR_BADDEVICEID;
-    const Sink* sink = connection_.Resolve(mapper ? WAVE_MAPPER : static_cast<uint32_t>(deviceId));
+    const uint32_t device = mapper ? WAVE_MAPPER : static_cast<uint32_t>(deviceId);
+    const Sink* sink = connection_.Resolve(device);
     if (!sink)
-        return MMSYSERR_BADDEVICEID;
+        return Told(DeviceAsk("describe", deviceId), {MMSYSERR_BADDEVICEID, connection_.Absence(device)});
     WAVEOUTCAPSA full{};
     full.vDriverVersion = 0x0100;
     CopyTextCut(sink->description, full.szPname, sizeof full.szPname);
@@ -223,26 +250,27 @@ MMRESULT WaveOut::Open(HWAVEOUT* handle, uint32_t deviceId, const WAVEFORMATEX* 
     const uint32_t callbackType = flags & kCallbackTypeMask;
     if (!handle || !format || (callbackType != 0 && callbackType != CALLBACK_FUNCTION))
         return MMSYSERR_INVALPARAM;
-    if (const MMRESULT refused = connection_.Refusal())
-        return refused;
+    if (const Failure refused = connection_.Refusal())
+        return Told(DeviceAsk("open", deviceId), refused);
     const WaveOutCallback reports = callbackType == CALLBACK_FUNCTION ? callback : nullptr;
     uintptr_t id = 0;
     {
         PulseConnection::Lock lock(connection_);
         const pa_usec_t deadline = PulseConnection::Deadline(kReplyTimeout);
-        if (const MMRESULT result = connection_.Connect(deadline))
-            return result;
+        if (const Failure failed = connection_.Connect(deadline))
+            return Told(DeviceAsk("open", deviceId), failed);
         const Sink* sink = connection_.Resolve(deviceId);
         if (!sink)
-            return MMSYSERR_BADDEVICEID;
+            return Told(DeviceAsk("open", deviceId), {MMSYSERR_BADDEVICEID, connection_.Absence(deviceId)});
         const std::optional<StreamFormat> streamFormat = StreamFormatOf(*format);
         if (!streamFormat)
-            return WAVERR_BADFORMAT;
+            return Told(DeviceAsk("open", deviceId) + " on sink \"" + sink->name + "\"",
+                        {WAVERR_BADFORMAT, FormatRefusal(*format)});
 
-        MMRESULT result = MMSYSERR_NOERROR;
-        std::unique_ptr<PulseDevice> device = OpenDevice(*sink, *streamFormat, reports, instance, deadline, result);
+        Failure failed;
+        std::unique_ptr<PulseDevice> device = OpenDevice(*sink, *streamFormat, reports, instance, deadline, failed);
         if (!device)
-            return result;
+            return Told(DeviceAsk("open", deviceId) + " on sink \"" + sink->name + "\"", failed);
         id = nextId_++;
         device->Opened(id);
         devices_.emplace(id, std::move(device));
@@ -257,7 +285,7 @@ MMRESULT WaveOut::Open(HWAVEOUT* handle, uint32_t deviceId, const WAVEFORMATEX* 
 // The sink's kept stream when it serves this format, else a new one.
 std::unique_ptr<PulseDevice> WaveOut::OpenDevice(const Sink& sink, const StreamFormat& format,
                                                  WaveOutCallback callback, uintptr_t instance, pa_usec_t deadline,
-                                                 MMRESULT& result)
+                                                 Failure& failure)
 {
     const auto kept = kept_.find(sink.name);
     if (kept != kept_.end()) {
@@ -267,15 +295,15 @@ std::unique_ptr<PulseDevice> WaveOut::OpenDevice(const Sink& sink, const StreamF
         case PulseDevice::Reused::Yes:
             return device;
         case PulseDevice::Reused::NotAnswering:
-            result = MMSYSERR_NOTANSWERING;
+            failure = {MMSYSERR_NOTANSWERING, "its kept stream's corking got no answer in time"};
             return nullptr;
         case PulseDevice::Reused::Unfit:
             break;
         }
     }
     auto device = std::make_unique<PulseDevice>(connection_, sink.name, format, callback, instance);
-    result = device->Open(LevelsOf(sink.name), deadline);
-    if (result != MMSYSERR_NOERROR)
+    failure = device->Open(LevelsOf(sink.name), deadline);
+    if (failure)
         return nullptr;
     return device;
 }
@@ -291,8 +319,8 @@ void WaveOut::Keep(std::unique_ptr<PulseDevice> device)
 MMRESULT WaveOut::Prepare(HWAVEOUT handle, WAVEHDR* header, uint32_t size)
 {
     return WithHeader(handle, header, size, HeaderUse::Prepare, [header](PulseDevice& device) {
-        if (const MMRESULT result = StepFailure(g_failNextPrepare, device))
-            return result;
+        if (const Failure failed = StepFailure(g_failNextPrepare, device))
+            return device.Tell("prepare", failed);
         header->dwFlags |= WHDR_PREPARED;
         return MMSYSERR_NOERROR;
     });
@@ -309,9 +337,9 @@ MMRESULT WaveOut::Unprepare(HWAVEOUT handle, WAVEHDR* header, uint32_t size)
 MMRESULT WaveOut::Write(HWAVEOUT handle, WAVEHDR* header, uint32_t size)
 {
     return WithHeader(handle, header, size, HeaderUse::Write, [header](PulseDevice& device) {
-        if (const MMRESULT result = StepFailure(g_failNextWrite, device))
-            return result;
-        return device.Write(header);
+        if (const Failure failed = StepFailure(g_failNextWrite, device))
+            return device.Tell("write", failed);
+        return device.Tell("write", device.Write(header));
     });
 }
 
@@ -361,12 +389,12 @@ MMRESULT WaveOut::StreamLatency(HWAVEOUT handle, uint32_t* requestedUsec, uint32
 // With a connection, it costs no round trip: the levels go out unanswered.
 MMRESULT WaveOut::SetVolume(uint32_t deviceId, uint32_t volume)
 {
-    if (const MMRESULT refused = connection_.Refusal())
+    if (const MMRESULT refused = connection_.Refusal().code)
         return refused;
     PulseConnection::Lock lock(connection_);
     const pa_usec_t deadline =
         connection_.Connecting() ? Pulse().rtclock_now() : PulseConnection::Deadline(kReplyTimeout);
-    if (const MMRESULT result = connection_.Connect(deadline))
+    if (const MMRESULT result = connection_.Connect(deadline).code)
         return result;
     const Sink* sink = connection_.Resolve(deviceId);
     if (!sink)
@@ -383,10 +411,10 @@ MMRESULT WaveOut::GetVolume(uint32_t deviceId, uint32_t* volume)
 {
     if (!volume)
         return MMSYSERR_INVALPARAM;
-    if (const MMRESULT refused = connection_.Refusal())
+    if (const MMRESULT refused = connection_.Refusal().code)
         return refused;
     PulseConnection::Lock lock(connection_);
-    if (const MMRESULT result = connection_.Connect(PulseConnection::Deadline(kReplyTimeout)))
+    if (const MMRESULT result = connection_.Connect(PulseConnection::Deadline(kReplyTimeout)).code)
         return result;
     const Sink* sink = connection_.Resolve(deviceId);
     if (!sink)

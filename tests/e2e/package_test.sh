@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as a user and a distribution meet it: made by CPack from
-# the build, accepted by lintian with no error or warning, installed with
+# the build, accepted by lintian with no error or warning and no hardening
+# tag, its program hardened as Debian's own (hardening-check), installed with
 # apt-get, its copyright, changelog and manual page where Debian keeps them,
 # found by a software centre and by the desktop menu, started by its launcher
 # on a virtual display, playing both warning sounds that it lists from its
@@ -77,6 +78,10 @@ lintian --fail-on error,warning --display-info "$deb" > "$work/lintian.log" 2>&1
 }
 echo "lintian:"
 cat "$work/lintian.log"
+# Built with Debian's hardening flags: no tag of any kind says otherwise.
+if grep -E '^[A-Z]: kormel-obstacle[^:]*: hardening-' "$work/lintian.log"; then
+  fail "lintian finds the program built without some of Debian's hardening"
+fi
 
 installed=yes
 "${apt[@]}" install "$deb" > "$work/install.log" 2>&1 || {
@@ -140,6 +145,11 @@ icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon $icon in the icon theme"
 program=$(readlink -f "$(command -v "$command")")
 [ "$program" = /usr/lib/kormel-obstacle/kormel-obstacle ] || fail "the launcher leads to $program"
+# Position-independent, stack-protected, fortified, its relocations
+# read-only and bound at start. Not control-flow protection: no program
+# linked on Debian 12 can carry its mark, whose C start files lack it
+# (Debian's own programs fail that check alike).
+hardening-check --nocfprotection "$program" || fail "hardening-check finds $program built without some hardening"
 # Nothing ties the installed program to the folder it was built in.
 if readelf -d "$program" | grep -qE 'RPATH|RUNPATH'; then
   fail "the installed program searches libraries in: $(readelf -d "$program" | grep -E 'RPATH|RUNPATH')"

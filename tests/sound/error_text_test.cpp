@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{MMSYSERR_SERVERLOST, 200, MMSYSERR_NOERROR, "The connection to the sound server was lost"},
                       TextCase{MMSYSERR_NOTANSWERING, 200, MMSYSERR_NOERROR, "The sound server is not answering"},
                       TextCase{MMSYSERR_DEVICEREMOVED, 200, MMSYSERR_NOERROR, "The sound device was removed"},
+                      TextCase{MMSYSERR_SERVERREFUSED, 200, MMSYSERR_NOERROR,
+                               "The sound server refused the connection"},
                       // Cut to the size, the NUL included.
                       TextCase{MMSYSERR_NODRIVER, 6, MMSYSERR_NOERROR, "No so"},
                       TextCase{MMSYSERR_NODRIVER, 1, MMSYSERR_NOERROR, ""},

@@ -3,9 +3,10 @@
 # answer, and the command line. Sourced, not run; the sourcing script defines
 #
 #   server_start DIR   starts the server whose files live in DIR, its
-#                      PulseAudio socket at DIR/native and the process that
-#                      answers on it recorded in DIR/pid; returns once it
-#                      answers with its two sinks
+#                      PulseAudio socket at DIR/native (or, for clients, the
+#                      address in DIR/address when it writes one) and the
+#                      process that answers on it recorded in DIR/pid;
+#                      returns once it answers with its two sinks
 #   server_stop DIR    stops whatever of it runs
 #
 # and SERVER_KIND (a name for reports), then calls private_server_main "$@".
@@ -80,7 +81,9 @@ private_server_main() {
       # shellcheck disable=SC2064  # the folder is fixed now
       trap "server_stop '$dir'; rm -rf '$dir'" EXIT
       server_start "$dir"
-      export PULSE_SERVER="unix:$dir/native" PULSE_CLIENTCONFIG="$dir/client.conf"
+      local address="unix:$dir/native"
+      [ ! -s "$dir/address" ] || address=$(cat "$dir/address")
+      export PULSE_SERVER="$address" PULSE_CLIENTCONFIG="$dir/client.conf"
       export KORMEL_PULSE_DIR="$dir" KORMEL_PRIVATE_PULSE="$private_server_here/$script"
       export KORMEL_SOUND_SERVER="$SERVER_KIND"
       "$@" || status=$?
