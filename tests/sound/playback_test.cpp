@@ -3,6 +3,7 @@
 #include "sound_fixture.h"
 #include "test_hooks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -247,7 +248,10 @@ TEST_P(ChannelPlacesTest, EachChannelIsHeardInItsPlaceAtItsSidesLevel)
     // The steady part, two windows in from either end. A window that a gap
     // touched, or where every channel's tone breaks at once, is set aside: a
     // loaded server (or the recorder) lost or joined a stretch of time
-    // there. A channel in a wrong place is wrong in every window.
+    // there. A stretch joined inside a window breaks the tones whose phase
+    // it jumps and may leave others whole, so each channel is judged by its
+    // median window: a channel in a wrong place, or at a wrong level, is
+    // wrong in every window, and one joined stretch moves no median.
     const auto expected = [&](size_t channel) {
         return kAmplitude * 32768 / std::sqrt(2.0) * LevelAt26(c.places[channel]);
     };
@@ -255,8 +259,7 @@ TEST_P(ChannelPlacesTest, EachChannelIsHeardInItsPlaceAtItsSidesLevel)
         return std::abs(tone.rms - expected(channel)) <= 0.02 * expected(channel) &&
                tone.rest < 0.02 * expected(channel);
     };
-    std::vector<double> tonePower(c.channels), restPower(c.channels);
-    size_t steady = 0;
+    std::vector<std::vector<double>> toneLevels(c.channels), restLevels(c.channels);
     size_t setAside = 0;
     for (size_t w = sounding.front() + 2; w + 2 <= sounding.back(); ++w) {
         bool broken = true;
@@ -266,22 +269,24 @@ TEST_P(ChannelPlacesTest, EachChannelIsHeardInItsPlaceAtItsSidesLevel)
             ++setAside;
             continue;
         }
-        ++steady;
         for (size_t channel = 0; channel < c.channels; ++channel) {
-            tonePower[channel] += tones[w][channel].rms * tones[w][channel].rms;
-            restPower[channel] += tones[w][channel].rest * tones[w][channel].rest;
+            toneLevels[channel].push_back(tones[w][channel].rms);
+            restLevels[channel].push_back(tones[w][channel].rest);
         }
     }
     SetAside(setAside);
+    const size_t steady = c.channels > 0 ? toneLevels[0].size() : 0;
     ASSERT_GE(steady, 40u) << "less than 0.4 s of sound with a channel whole in its place";
 
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
     for (size_t channel = 0; channel < c.channels; ++channel) {
         const unsigned place = c.places[channel];
-        const double rms = std::sqrt(tonePower[channel] / static_cast<double>(steady));
-        const double rest = std::sqrt(restPower[channel] / static_cast<double>(steady));
-        EXPECT_NEAR(rms, expected(channel), 0.02 * expected(channel))
+        EXPECT_NEAR(median(toneLevels[channel]), expected(channel), 0.02 * expected(channel))
             << "channel " << channel << " on sink channel " << place;
-        EXPECT_LT(rest, 0.02 * expected(channel))
+        EXPECT_LT(median(restLevels[channel]), 0.02 * expected(channel))
             << "channel " << channel << ": sink channel " << place << " holds more than its tone";
     }
 }
