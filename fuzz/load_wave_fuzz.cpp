@@ -191,21 +191,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string& message = host.messages[0];
         if (!kLoaderMessages.count(message))
             Fail("a failed load showed an unknown message");
-        // A failure keeps the previous sound whole, or, when the new block
-        // could not be had or filled, leaves no block at all. Only a load
-        // that found its data chunk, or failed to, has taken the new format.
+        // A failure keeps the previous sound whole: its frames, its block,
+        // its format and the format's extension.
         if (SampleCount != countBefore)
             Fail("a failed load changed the frame count");
-        const bool blockGone = message == "Not enough memory to load this sound" || message == "Error reading data";
-        if (blockGone ? SampleMemory != nullptr : SampleMemory != blockBefore)
+        if (SampleMemory != blockBefore)
             Fail("a failed load left a block of another sound");
-        const bool newFormat = message == "Couldn't get data chunk" || blockGone;
-        if (!newFormat && std::memcmp(&WaveFormat, &formatBefore, sizeof formatBefore) != 0)
-            Fail("a failed load changed the format before it had a frame size");
-        if (!newFormat && std::memcmp(&WaveFormatExtension, &extensionBefore, sizeof extensionBefore) != 0)
+        if (std::memcmp(&WaveFormat, &formatBefore, sizeof formatBefore) != 0)
+            Fail("a failed load changed the format");
+        if (std::memcmp(&WaveFormatExtension, &extensionBefore, sizeof extensionBefore) != 0)
             Fail("a failed load changed the format's extension");
-        if (newFormat)
-            CheckExtension(path, data, size);
     }
     if ((SampleMemory == nullptr) != (SampleData == nullptr))
         Fail("the sample block and its address disagree");

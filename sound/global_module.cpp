@@ -187,7 +187,8 @@ void LoadWave(const std::string& path)
 
     // Always 18 bytes, whatever the chunk's size: after a 16-byte chunk
     // cbSize receives the two bytes that follow it. A short read is accepted
-    // and leaves the rest of the format as it was.
+    // and leaves the rest of the format as it was. The format is read aside:
+    // it joins the sound state only with the samples of a load that succeeds.
     WAVEFORMATEX format = WaveFormat;
     std::string why;
     LastResult = ReadWaveFile(reinterpret_cast<char*>(&format), sizeof format, why);
@@ -203,20 +204,18 @@ void LoadWave(const std::string& path)
                                 ", \"fmt \" chunk of " + std::to_string(SubChunk.cksize) + " bytes)");
 
     // Without a frame size there is no frame count, and no device could play
-    // the format: the previous sound, format and block, stays whole.
+    // the format.
     if (static_cast<int16_t>(format.nBlockAlign) <= 0)
         return CloseAndShow(path, "This sound has no valid frame size",
                             "its format gives " + std::to_string(static_cast<int16_t>(format.nBlockAlign)) +
                                 " bytes a frame");
 
-    // Nor does a format that no device can play replace the previous sound:
-    // the user is told in the wave-out layer's words.
+    // Nor can a format that no device plays: the user is told in the
+    // wave-out layer's words.
     const WAVEFORMATEXTENSIBLE asked{format, extension};
     const MMRESULT playable = waveOutOpen(nullptr, WAVE_MAPPER, &asked.Format, nullptr, 0, WAVE_FORMAT_QUERY);
     if (playable == WAVERR_BADFORMAT)
         return CloseAndShow(path, DeviceErrorText(playable), "no sound device plays its coding, container or channels");
-    WaveFormat = format;
-    WaveFormatExtension = extension;
 
     // Out of the "fmt " chunk, to look for the data after it.
     Keep(mmioAscend(WaveFile, &SubChunk, 0));
@@ -232,27 +231,37 @@ void LoadWave(const std::string& path)
     // deliver is zeroed: the same block as a zero-filled one, without writing
     // every byte twice on every tick. A block too large for that is asked
     // zero-filled: a file may declare far more than it holds, up to 1 GiB,
-    // and its missing bytes must cost no write each.
+    // and its missing bytes must cost no write each. The previous sound's
+    // block stays until this one is filled, so that a load that fails here
+    // leaves that sound whole.
     const bool zeroTail = SubChunk.cksize <= kLargestZeroedTail;
-    ReleaseSampleBlock();
-    SampleMemory = GlobalAlloc(zeroTail ? GMEM_FIXED : GMEM_ZEROINIT, SubChunk.cksize);
-    if (!SampleMemory)
+    const HGLOBAL block = GlobalAlloc(zeroTail ? GMEM_FIXED : GMEM_ZEROINIT, SubChunk.cksize);
+    if (!block)
         return CloseAndShow(path, "Not enough memory to load this sound",
                             "no block of " + std::to_string(SubChunk.cksize) + " bytes for its samples");
-    SampleData = static_cast<char*>(GlobalLock(SampleMemory));
+    char* const data = static_cast<char*>(GlobalLock(block));
 
     // One read; a short one (the file ends early, also when it was cut since
     // it was opened) leaves the rest of the block zero. One that fails
     // delivered nothing to trust: rather than play silence as a sound, the
-    // load ends without a block and says so.
-    LastResult = ReadWaveFile(SampleData, static_cast<int32_t>(SubChunk.cksize), why);
+    // load fails and the previous sound stays.
+    LastResult = ReadWaveFile(data, static_cast<int32_t>(SubChunk.cksize), why);
     if (LastResult == -1) {
-        ReleaseSampleBlock();
+        GlobalFree(block);
         return CloseAndShow(path, "Error reading data", "reading its samples: " + why);
     }
     const size_t delivered = static_cast<size_t>(LastResult);
     if (zeroTail && delivered < SubChunk.cksize)
-        std::memset(SampleData + delivered, 0, SubChunk.cksize - delivered);
+        std::memset(data + delivered, 0, SubChunk.cksize - delivered);
+
+    // The new sound replaces the previous one whole: its format, its block
+    // and its frames together, so that the format never describes another
+    // sound's samples.
+    ReleaseSampleBlock();
+    SampleMemory = block;
+    SampleData = data;
+    WaveFormat = format;
+    WaveFormatExtension = extension;
 
     // Frames from the declared size, halves to even: 1003 bytes of 2-byte
     // frames give 502.

@@ -62,9 +62,9 @@ extern HGLOBAL SampleMemory;
 extern WAVEHDR WaveHeader;
 
 // Reads the WAV file at `path` into a new sample block. A failure shows one
-// message and leaves the previous block and SampleCount in place; a format
-// that cannot be read whole, or that the wave-out layer cannot play, leaves
-// the previous format too. Callers stop playback first (StopSound).
+// message and leaves the previous sound whole: its format with the
+// extension, its block and SampleCount, so that the next request plays it as
+// it was. Callers stop playback first (StopSound).
 void LoadWave(const std::string& path);
 
 // Opens device `deviceIndex` (-1: the default) and hands it the play range

@@ -60,9 +60,6 @@ struct LoadCase {
     std::optional<uint16_t> cbSize = std::nullopt;
     // The extension of the file's format, where it has one that is kept.
     Bytes extension = Bytes(22, 0);
-    // A failed load that got as far as the format leaves the new one.
-    bool newFormatAfterFailure = false;
-    bool keepsPreviousBlock = true;
 };
 
 // Test output names a row by its name.
@@ -95,11 +92,9 @@ inline const LoadCase kLoadCases[] = {
     // The search for "data" starts after "fmt ".
     {.name = "DataBeforeFormat",
      .file = [] { return Riff("WAVE", {Chunk("data", Counting(8)), FmtChunk(kMono16)}); },
-     .message = "Couldn't get data chunk",
-     .newFormatAfterFailure = true},
+     .message = "Couldn't get data chunk"},
     {.name = "NoDataChunk", .file = [] { return Riff("WAVE", {FmtChunk(kMono16)}); },
-     .message = "Couldn't get data chunk",
-     .newFormatAfterFailure = true},
+     .message = "Couldn't get data chunk"},
     // No frame size, no frame count: the format never replaces the previous
     // sound's, which still plays.
     {.name = "NoFrameSize",
@@ -166,9 +161,7 @@ inline const LoadCase kLoadCases[] = {
      .message = "The sound device cannot play this format"},
     {.name = "MoreThanMemoryAllows",
      .file = [] { return Riff("WAVE", {FmtChunk(kMono16), Chunk("data", Counting(8), 0x7FFFFFF0)}); },
-     .message = "Not enough memory to load this sound",
-     .newFormatAfterFailure = true,
-     .keepsPreviousBlock = false},
+     .message = "Not enough memory to load this sound"},
     // The common 16-byte "fmt " chunk: cbSize takes "da" of the "data" that
     // follows, and the sound loads all the same.
     {.name = "SixteenByteFormat",

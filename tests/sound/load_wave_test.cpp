@@ -65,16 +65,12 @@ TEST_P(LoadWaveTest, LeavesTheSoundStateAsTheFileAllows)
         return;
     }
 
+    // A failure leaves the previous sound whole: format, block and frames.
     EXPECT_EQ(SoundLoaded, kFalse);
-    if (c.keepsPreviousBlock) {
-        EXPECT_EQ(SampleMemory, previousBlock);
-        EXPECT_EQ(SampleCount, 100);
-    } else {
-        EXPECT_EQ(SampleMemory, nullptr);
-        EXPECT_EQ(SampleData, nullptr);
-    }
-    EXPECT_EQ(WaveFormat.nSamplesPerSec, c.newFormatAfterFailure ? 44100u : 8000u);
-    EXPECT_TRUE(extensionKept(c.newFormatAfterFailure ? c.extension : wav::Extension(previous)));
+    EXPECT_EQ(SampleMemory, previousBlock);
+    EXPECT_EQ(SampleCount, 100);
+    EXPECT_EQ(WaveFormat.nSamplesPerSec, 8000u);
+    EXPECT_TRUE(extensionKept(wav::Extension(previous)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadWaveTest, ::testing::ValuesIn(kLoadCases),
@@ -223,13 +219,8 @@ TEST_P(ReadingTest, LoadsWhatTheFileDeliveredOrSaysWhyNot)
         EXPECT_EQ(host.messages, std::vector<std::string>{row.message});
         EXPECT_EQ(SoundLoaded, kFalse);
         EXPECT_EQ(SampleCount, 100);
-        // Only a failure before the block was made keeps the previous one.
-        if (row.way.failAt < kSamplesAt) {
-            EXPECT_EQ(SampleMemory, previousBlock);
-        } else {
-            EXPECT_EQ(SampleMemory, nullptr);
-            EXPECT_EQ(SampleData, nullptr);
-        }
+        EXPECT_EQ(SampleMemory, previousBlock);
+        EXPECT_EQ(WaveFormat.nSamplesPerSec, 8000u);
         return;
     }
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();

@@ -231,3 +231,26 @@ after_event() {
   [ "${kind_failed[$event_kind]:-0}" -gt 0 ] || rm -rf "$dir"
 }
 
+# While a sound file is bad, each request plays the previous sound whole or
+# nothing. Every beep heard on a card between the frames in FROM and TO
+# (associative arrays by card) lasts no longer than SOUND's own: the
+# previous samples played in the bad file's format would last several times
+# as long. A beep that a loaded server split is shorter, not longer, and
+# one that the stretch cut is not judged.
+check_whole_beeps() {
+  local -n from=$1 to=$2
+  local s=$3 sink dir="$out/checks/$event_no-while-bad"
+  mkdir -p "$dir"
+  for sink in "${!from[@]}"; do
+    [ -n "${to[$sink]:-}" ] || continue
+    "$SLICE_RECORDING" "$SESSION_RECORDING_DIR/$sink.wav" "$dir/$sink.wav" "${from[$sink]}" "${to[$sink]}" ||
+      setup_failed "the recording of $sink could not be cut"
+    local long
+    long=$("$BEEP_REPORT" --tsv "$dir/$sink.wav" | session_columns beep onset_ms length_ms cut |
+      awk -v most="$((${ref_length[$s]} + LENGTH_TOLERANCE_MS))" '
+        $3 == "-" && $2 > most { printf "%s%.0f ms at %.0f ms", (n++ ? ", " : ""), $2, $1 }')
+    check "$([ -z "$long" ] && echo yes || echo no)" \
+      "sounds on $sink while $s was bad longer than its own ${ref_length[$s]} ms: $long"
+  done
+  [ "${kind_failed[$event_kind]:-0}" -gt 0 ] || rm -rf "$dir"
+}

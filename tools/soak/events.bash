@@ -244,9 +244,13 @@ ev_bad_file() {
   local away=$((2 + RANDOM % 4))
   rec_ensure
   if ((RANDOM % 2)); then
-    # Cut before its data: a file cut inside its samples still plays.
+    # Cut before its data: a file cut inside its samples still plays. It is
+    # in another format than the sound it replaces, so that samples played
+    # in the wrong format would be heard.
     how="cut after its format"
-    head -c 40 "$out/good/$s" > "$progdir/$s.new"
+    sox "$out/good/$s" -r 8000 -c 1 -b 8 -e unsigned-integer "$out/other-format.wav" ||
+      setup_failed "sox could not convert $s"
+    head -c 40 "$out/other-format.wav" > "$progdir/$s.new"
   else
     how="not a WAV file"
     printf 'This is no sound.\n' > "$progdir/$s.new"
@@ -256,8 +260,12 @@ ev_bad_file() {
   say "  $s replaced by a bad one ($how) for $away s"
   expect
   boxes_reset
+  # shellcheck disable=SC2034  # handed to check_whole_beeps by name
+  local -A bad0 bad1; frames_now bad0
   close_messages_for "$away"
+  frames_now bad1
   say "  while bad: $boxes messages, at most $boxes_at_once open at once"
+  check_whole_beeps bad0 bad1 "$s"
   if [ "$want_message" = yes ]; then
     check "$([ $boxes -ge 1 ] && echo yes || echo no)" "no message while $s was bad"
     check "$([ $boxes_at_once -le 1 ] && echo yes || echo no)" "$boxes_at_once messages open at once while $s was bad"
