@@ -2,8 +2,9 @@
 // user's language: every message that the sound layer and the loader can
 // give, every zone word of the warning and the program's title are in the
 // window's table of texts to translate, so that none is shown in English to
-// a German or French user; and the first of the user's languages that the
-// program speaks is the one it loads.
+// a German or French user; the first of the user's languages that the
+// program speaks is the one it loads; and the desktop's menu and a software
+// centre name the program as its window does in each language.
 #include "global_module.h"
 #include "language.h"
 #include "layer_texts.h"
@@ -15,6 +16,8 @@
 #include "wave_out.h"
 #include "warning_cycle.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -169,6 +172,35 @@ TEST(LayerTexts, KeepTheNumberAndPassAnUnknownTextOn)
               "Error opening input file, rc = 13");
     EXPECT_EQ(LayerTexts::Translated("a text of no layer").toStdString(), "a text of no layer");
     EXPECT_FALSE(LayerTexts::Has("Error opening input file, rc = "));
+}
+
+// ---- The program's name outside the window ---------------------------------
+
+QString FileText(const char* path)
+{
+    QFile file(QString::fromUtf8(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The name the desktop entry and the metainfo give in each language is the
+// window's title in it.
+TEST(ProgramName, IsTheWindowsTitleInTheMenuAndTheSoftwareCentre)
+{
+    const QString entry = FileText(KORMEL_DESKTOP_ENTRY);
+    const QString metainfo = FileText(KORMEL_METAINFO);
+    ASSERT_FALSE(entry.isEmpty());
+    ASSERT_FALSE(metainfo.isEmpty());
+    for (const char* language : {"de", "fr"}) {
+        const Language::Catalogues catalogues(QString::fromUtf8(language), QStringLiteral(KORMEL_CATALOGUES));
+        const QString title = catalogues.Translate("Product", Product::kTitle);
+        ASSERT_NE(title.toStdString(), Product::kTitle) << language;
+        const QString lang = QString::fromUtf8(language);
+        const QRegularExpression name(QStringLiteral("^Name\\[%1\\]=(.*)$").arg(lang),
+                                      QRegularExpression::MultilineOption);
+        EXPECT_EQ(name.match(entry).captured(1).toStdString(), title.toStdString()) << language;
+        const QString element = QStringLiteral("<name xml:lang=\"%1\">%2</name>").arg(lang, title.toHtmlEscaped());
+        EXPECT_TRUE(metainfo.contains(element)) << element.toStdString();
+    }
 }
 
 }  // namespace
