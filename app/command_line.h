@@ -4,7 +4,8 @@
 // --version answer and end the program, anything the program does not know
 // ends it with a usage error, and so does starting it where there is no
 // display at all. Qt's own options (-platform, -style, -session and the
-// like) are left to Qt. Needs no display and no Qt object.
+// like) are left to Qt. Needs no display and no Qt object; its texts are
+// in the user's language when a catalogue is given.
 
 #include <functional>
 #include <string>
@@ -24,8 +25,14 @@ using Environment = std::function<std::string(const char* name)>;
 // This process's own.
 std::string ProcessEnvironment(const char* name);
 
+// The text for `english` in `context` in the user's language, UTF-8.
+using Translate = std::function<std::string(const char* context, const char* english)>;
+// Every text as it is written: the program's own English.
+std::string KeepEnglish(const char* context, const char* english);
+
 // `arguments` without the program's name.
-CommandLineAnswer ReadCommandLine(const std::vector<std::string>& arguments, const Environment& environment);
+CommandLineAnswer ReadCommandLine(const std::vector<std::string>& arguments, const Environment& environment,
+                                  const Translate& translate = KeepEnglish);
 
 // Exit statuses, as Linux's tools give them.
 inline constexpr int kUsageError = 2;

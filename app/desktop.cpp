@@ -1,7 +1,7 @@
 #include "desktop.h"
 
-#include "product.h"
 #include "failure_log.h"
+#include "layer_texts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -57,7 +57,7 @@ void Yield()
 
 void ShowMessageBox(QWidget* owner, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(Product::kTitle), text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::NoIcon, LayerTexts::ProgramTitle(), text, QMessageBox::Ok, owner);
     // Some desktops' styles put an icon on every dialog button; this one
     // has none.
     box.button(QMessageBox::Ok)->setIcon(QIcon());

@@ -30,7 +30,7 @@ void PrepareApplication();
 void Yield();
 
 // A modal message with a single OK button and no icon, titled with the
-// program's title; returns when the user has closed it. Timers keep ticking
+// program's title in the user's language; returns when the user has closed it. Timers keep ticking
 // while it is open. `owner` may be hidden or null.
 void ShowMessageBox(QWidget* owner, const QString& text);
 

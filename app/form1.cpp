@@ -4,7 +4,7 @@
 #include "colours.h"
 #include "desktop.h"
 #include "group_frame.h"
-#include "product.h"
+#include "layer_texts.h"
 #include "scene.h"
 #include "wave_out.h"
 
@@ -42,9 +42,9 @@ void SetBackColor(QWidget* widget, uint32_t stored)
 }
 
 // A caption: opaque in the button-face colour, text at the top left.
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text)
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
 {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetBackColor(label, Colours::kButtonFace);
@@ -66,9 +66,9 @@ QLabel* MakeReadout(QWidget* parent, const char* name)
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text)
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
 {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromUtf8(name));
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -88,8 +88,10 @@ ComboBox* MakeCombo(QWidget* parent, const char* name, ComboBox::Kind kind)
 void LabelWith(ComboBox* list, QLabel* caption)
 {
     caption->setBuddy(list);
+    // "Sound file:" names "Sound file"; French sets a no-break space before
+    // its colon.
     QString name = caption->text();
-    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char(' ')))
+    while (name.endsWith(QLatin1Char(':')) || (!name.isEmpty() && name.back().isSpace()))
         name.chop(1);
     list->setAccessibleName(name);
     if (QLineEdit* edit = list->lineEdit())
@@ -123,7 +125,7 @@ Form1::Form1()
     static const bool accessible = (QAccessible::installFactory(AccessibleWindow), true);
     Q_UNUSED(accessible);
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromUtf8(Product::kTitle));
+    setWindowTitle(LayerTexts::ProgramTitle());
     SetBackColor(this, Colours::kActiveBorder);
     // The client area's designed place and size on the screen.
     Place(this, 2292, 1668, 4968, 8940);
@@ -156,32 +158,43 @@ Form1::~Form1()
 
 void Form1::CreateControls()
 {
-    Label2 = MakeLabel(this, "Label2", "Sound file:");
+    // The captions' boxes are fixed and the window's font is fitted to them:
+    // a translation too wide for its box makes the whole window's font
+    // smaller, so translators pick forms that fit.
+    //: The caption before the list of warning sounds (a narrow box).
+    Label2 = MakeLabel(this, "Label2", tr("Sound file:"));
     Place(Label2, 120, 180, 852, 252);
     Combo1 = MakeCombo(this, "Combo1", ComboBox::Kind::PickOnly);
     Place(Combo1, 960, 150, 2772, 288);
-    Command2 = MakeButton(this, "Command2", "Browse...");
+    //: The button that opens a file dialog to add a warning sound to the list (a narrow button).
+    Command2 = MakeButton(this, "Command2", tr("Browse..."));
     Place(Command2, 3840, 120, 972, 372);
 
     Picture1 = new DrawingArea(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setAccessibleName(QStringLiteral("Obstacle position"));
+    //: What a screen reader calls the drawing area where the user drags the obstacle around the car.
+    Picture1->setAccessibleName(tr("Obstacle position"));
     Place(Picture1, 120, 600, 4692, 6492);
 
-    Label1 = MakeLabel(this, "Label1", "Distance from obstacle :");
+    //: The caption before the readout of the gap between obstacle and car.
+    Label1 = MakeLabel(this, "Label1", tr("Distance from obstacle :"));
     Place(Label1, 120, 7260, 1812, 252);
     DistanceLabel = MakeReadout(this, "DistanceLabel");
     Place(DistanceLabel, 1920, 7260, 615, 255);
-    Label3 = MakeLabel(this, "Label3", "mm");
+    //: The unit after the distance readout.
+    Label3 = MakeLabel(this, "Label3", tr("mm"));
     Place(Label3, 2640, 7260, 492, 252);
-    Command1 = MakeButton(this, "Command1", "Exit");
+    //: The button that ends the program at once (a narrow button).
+    Command1 = MakeButton(this, "Command1", tr("Exit"));
     Place(Command1, 3840, 7200, 972, 255);
 
-    Label8 = MakeLabel(this, "Label8", "Left - Right balance :");
+    //: The caption before the readout of where the obstacle is across the car's width, in percent.
+    Label8 = MakeLabel(this, "Label8", tr("Left - Right balance :"));
     Place(Label8, 120, 7560, 1815, 255);
     BalanceLabel = MakeReadout(this, "BalanceLabel");
     Place(BalanceLabel, 1920, 7560, 615, 255);
-    Label7 = MakeLabel(this, "Label7", "Front - Rear flag :");
+    //: The caption before the zone readout: whether the obstacle is in front of, behind or beside the car.
+    Label7 = MakeLabel(this, "Label7", tr("Front - Rear flag :"));
     Place(Label7, 2640, 7560, 1455, 255);
     PanLabel = MakeReadout(this, "PanLabel");
     Place(PanLabel, 4200, 7560, 615, 255);
@@ -195,7 +208,8 @@ void Form1::CreateControls()
     Combo2 = MakeCombo(this, "Combo2", ComboBox::Kind::Editable);
     Place(Combo2, 1440, 8040, 3375, 288);
     Combo2->hide();
-    Command3 = MakeButton(this, "Command3", "Test Sound");
+    //: A button that plays the chosen warning sound once (never shown).
+    Command3 = MakeButton(this, "Command3", tr("Test Sound"));
     Place(Command3, 120, 8040, 1095, 315);
     Command3->hide();
 
@@ -216,14 +230,17 @@ void Form1::CreateControls()
 
 void Form1::CreateFrame1()
 {
-    Frame1 = new GroupFrame(QStringLiteral("Sound Card Settings"), this);
+    //: The frame round the two lists of sound cards.
+    Frame1 = new GroupFrame(tr("Sound Card Settings"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Place(Frame1, 0, 7920, 4932, 972);
-    Label10 = MakeLabel(Frame1, "Label10", "Front Sound Card");
+    //: The caption before the list of the sound card that warns of an obstacle in front of the car.
+    Label10 = MakeLabel(Frame1, "Label10", tr("Front Sound Card"));
     Place(Label10, 120, 300, 1332, 252);
     Combo3 = MakeCombo(Frame1, "Combo3", ComboBox::Kind::Editable);
     Place(Combo3, 1440, 240, 3375, 288);
-    Label11 = MakeLabel(Frame1, "Label11", "Rear Sound Card");
+    //: The caption before the list of the sound card that warns of an obstacle behind the car.
+    Label11 = MakeLabel(Frame1, "Label11", tr("Rear Sound Card"));
     Place(Label11, 120, 636, 1332, 252);
     Combo4 = MakeCombo(Frame1, "Combo4", ComboBox::Kind::Editable);
     Place(Combo4, 1440, 600, 3375, 288);
@@ -268,7 +285,7 @@ std::vector<CaptionBox> Form1::CaptionBoxes() const
         captions.push_back({button->text(), button->width() - kButtonMargin, 0});
     captions.push_back({Frame1->title(), Frame1->CaptionRoom(), 0});
     const Scene::Object* areaCaption = Scene::Find("Label5");
-    captions.push_back({QString::fromUtf8(areaCaption->caption), Desktop::TwipsToPixels(areaCaption->width), 0});
+    captions.push_back({Scene::CaptionText(*areaCaption), Desktop::TwipsToPixels(areaCaption->width), 0});
     return captions;
 }
 
@@ -294,7 +311,7 @@ bool Form1::Yield()
 
 void Form1::ShowMessage(const std::string& text)
 {
-    Desktop::ShowMessageBox(this, QString::fromStdString(text));
+    Desktop::ShowMessageBox(this, LayerTexts::Translated(text));
 }
 
 void Form1::SetTimer1Enabled(bool enabled)
@@ -305,7 +322,7 @@ void Form1::SetTimer1Enabled(bool enabled)
 
 void Form1::SetPanCaption(const std::string& caption)
 {
-    PanLabel->setText(QString::fromStdString(caption));
+    PanLabel->setText(LayerTexts::Translated(caption));
     DescribePosition();
 }
 
@@ -313,9 +330,11 @@ void Form1::DescribePosition()
 {
     QStringList words;
     if (!DistanceLabel->text().isEmpty())
-        words << DistanceLabel->text() + QStringLiteral(" mm");
+        //: For a screen reader: %1 is the distance readout, the gap between obstacle and car.
+        words << tr("%1 mm").arg(DistanceLabel->text());
     if (!BalanceLabel->text().isEmpty())
-        words << QStringLiteral("balance ") + BalanceLabel->text();
+        //: For a screen reader: %1 is the balance readout in percent, such as 35%.
+        words << tr("balance %1").arg(BalanceLabel->text());
     if (!PanLabel->text().isEmpty())
         words << PanLabel->text();
     Picture1->SetPositionDescription(words.join(QStringLiteral(", ")));
@@ -449,8 +468,11 @@ void Form1::Command1_Click()
 void Form1::Command2_Click()
 {
     // The dialog as every click sets it up.
-    LoadSpk.SetDialogTitle(QStringLiteral("Load a Wav Sound File"));
-    LoadSpk.SetFilter(QStringLiteral("Microsoft Wave (*.wav)|*.wav"));
+    //: The title of the file dialog that adds a warning sound.
+    LoadSpk.SetDialogTitle(tr("Load a Wav Sound File"));
+    // The pattern stays; only the name of the file type is the user's.
+    //: The file dialog's type of file: WAV sound files. Keep (*.wav).
+    LoadSpk.SetFilter(tr("Microsoft Wave (*.wav)") + QStringLiteral("|*.wav"));
     LoadSpk.SetFilterIndex(1);
     LoadSpk.SetFlags(0);  // no option: one existing file
     LoadSpk.SetFileName(QStringLiteral("*.wav"));
@@ -588,7 +610,8 @@ bool Form1::ShowObstaclePosition(float X, float Y)
 
     // The balance readout: rounded down after adding a half.
     const double percent = std::floor(Zone.LeftRightBalance * 100 + 0.5);
-    BalanceLabel->setText(Desktop::FormatNumber(percent) + QLatin1Char('%'));
+    //: The balance readout, a narrow box: %1 is the percentage, 0 (obstacle on the left) to 100 (on the right).
+    BalanceLabel->setText(tr("%1%").arg(Desktop::FormatNumber(percent)));
     DescribePosition();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "colours.h"
 #include "desktop.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,10 +27,14 @@ using Colours::kWindowBackground;
 
 constexpr std::array<Object, kObjectCount> kObjects{{
     {1, "Line8", Kind::Line, 1440, 5640, 3072, 5640, 0, Border::Dotted, 1, nullptr},
-    {2, "Label6", Kind::Caption, 1560, 5160, 1332, 252, 0, Border::None, 0, "Detection Area"},
+    //: The caption of the light-red areas in front of and behind the car, where an obstacle is
+    //: warned of (a narrow box).
+    {2, "Label6", Kind::Caption, 1560, 5160, 1332, 252, 0, Border::None, 0,
+     QT_TRANSLATE_NOOP("Scene", "Detection Area")},
     {3, "ball", Kind::Obstacle, 0, 0, 600, 600, kWhite, Border::Solid, 2, nullptr},
     {4, "Line6", Kind::Line, 1320, 720, 3120, 720, 0, Border::Dotted, 1, nullptr},
-    {5, "Label5", Kind::Caption, 1560, 960, 1332, 252, 0, Border::None, 0, "Detection Area"},
+    {5, "Label5", Kind::Caption, 1560, 960, 1332, 252, 0, Border::None, 0,
+     QT_TRANSLATE_NOOP("Scene", "Detection Area")},
     {6, "Shape4", Kind::Oval, 2640, 1560, 492, 252, kWindowBackground, Border::Solid, 1, nullptr},
     {7, "Shape3", Kind::Oval, 1440, 1560, 492, 252, kWindowBackground, Border::Solid, 1, nullptr},
     {8, "Shape5", Kind::Oval, 1320, 4800, 252, 132, kRed, Border::Solid, 1, nullptr},
@@ -123,7 +128,7 @@ void PaintCaption(QPainter& painter, const Object& object, const QPalette& palet
 {
     painter.setPen(Colours::FromStored(Colours::kButtonText, palette));
     const QRectF box(Px(object.left), Px(object.top), Px(object.width), Px(object.height));
-    painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QString::fromUtf8(object.caption));
+    painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, CaptionText(object));
 }
 
 }  // namespace
@@ -135,6 +140,11 @@ const Object* Find(const char* name)
             return &object;
     }
     return nullptr;
+}
+
+QString CaptionText(const Object& caption)
+{
+    return QCoreApplication::translate("Scene", caption.caption);
 }
 
 void Paint(QPainter& painter, int bottom, int top, const QPalette& palette)

@@ -6,6 +6,7 @@
 // height in twips of the drawing area; a line's box holds its two ends.
 
 #include <QPalette>
+#include <QString>
 
 #include <cstdint>
 
@@ -30,6 +31,9 @@ struct Object {
 inline constexpr int kObjectCount = 30;
 // The object of that name; null for none.
 const Object* Find(const char* name);
+
+// A caption's text in the user's language.
+QString CaptionText(const Object& caption);
 
 // The obstacle: a circle 600 twips across, drawn in exclusive-or mode at
 // stack position 3 with a 2-pixel white border; it starts at (0, 0) with a

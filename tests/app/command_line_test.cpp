@@ -1,5 +1,6 @@
 // The command line: what each form of it answers, read without a window,
-// and the program itself started with it, with no display at all.
+// and the program itself started with it, with no display at all, in the
+// user's language.
 #include "command_line.h"
 
 #include <gtest/gtest.h>
@@ -92,14 +93,18 @@ struct Ran {
     std::string out, error;
 };
 
-// This process's environment less any display and any chosen platform.
-std::vector<std::string> EnvironmentWithoutDisplay()
+// This process's environment less any display, any chosen platform and any
+// language, with `language` (LANG=..., LANGUAGE=...) in their place.
+std::vector<std::string> EnvironmentWithoutDisplay(const std::vector<std::string>& language)
 {
-    std::vector<std::string> environment;
+    std::vector<std::string> environment = language;
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
-        if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
-            !entry.starts_with("QT_QPA_PLATFORM="))
+        bool kept = true;
+        for (const char* left : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "LANG=", "LANGUAGE=", "LC_ALL=",
+                                 "LC_MESSAGES="})
+            kept = kept && !entry.starts_with(left);
+        if (kept)
             environment.push_back(entry);
     }
     return environment;
@@ -141,11 +146,12 @@ void ReadToTheEnd(std::array<int, 2> fds, std::array<std::string*, 2> into)
     }
 }
 
-// Runs the program with `arguments` where there is no display: what it
-// prints and its exit status (-1 when it did not exit by itself).
-Ran RunProgram(const std::vector<std::string>& arguments)
+// Runs the program with `arguments` where there is no display, in the
+// user's `language`: what it prints and its exit status (-1 when it did not
+// exit by itself).
+Ran RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& language)
 {
-    std::vector<std::string> environment = EnvironmentWithoutDisplay();
+    std::vector<std::string> environment = EnvironmentWithoutDisplay(language);
     std::vector<std::string> command = {KORMEL_PROGRAM_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const std::vector<char*> envp = Pointers(environment);
@@ -174,6 +180,7 @@ Ran RunProgram(const std::vector<std::string>& arguments)
 struct ProgramRow {
     const char* name;
     std::vector<std::string> arguments;
+    std::vector<std::string> language;
     int status;
     const char* out;
     const char* error;
@@ -184,14 +191,34 @@ void PrintTo(const ProgramRow& row, std::ostream* out)
     *out << row.name;
 }
 
+const std::vector<std::string> kEnglish{"LANG=C.UTF-8"};
+
 const ProgramRow kProgramRows[] = {
-    {"Help", {"--help"}, 0, "Usage: kormel-obstacle [-h | --help] [--version] [Qt's options...]\n", "-"},
-    {"Version", {"--version"}, 0, "kormel-obstacle " KORMEL_VERSION "\n", "-"},
-    {"UnknownOption", {"--fullscreen"}, 2, "-", "kormel-obstacle: unknown option '--fullscreen' (try --help)\n"},
+    {"Help", {"--help"}, kEnglish, 0, "Usage: kormel-obstacle [-h | --help] [--version] [Qt's options...]\n", "-"},
+    {"Version", {"--version"}, kEnglish, 0, "kormel-obstacle " KORMEL_VERSION "\n", "-"},
+    {"UnknownOption", {"--fullscreen"}, kEnglish, 2, "-",
+     "kormel-obstacle: unknown option '--fullscreen' (try --help)\n"},
     // Not Qt's failure to load its platform plugin, which aborts.
-    {"NoDisplay", {}, 1, "-",
+    {"NoDisplay", {}, kEnglish, 1, "-",
      "kormel-obstacle: no display: start it in a desktop session (X11 or Wayland), or set DISPLAY or WAYLAND_DISPLAY "
      "to the display to show it on\n"},
+    // The user's language, as LANG, LC_ALL or LANGUAGE give it.
+    {"HelpInGerman", {"--help"}, {"LANG=de_DE.UTF-8"}, 0,
+     "Aufruf: kormel-obstacle [-h | --help] [--version] [Qt-Optionen...]\n\nKormel Hinderniserkennung: ", "-"},
+    {"HelpInFrench", {"--help"}, {"LANG=fr_FR.UTF-8"}, 0,
+     "Utilisation : kormel-obstacle [-h | --help] [--version] [options de Qt...]\n\n"
+     "Système de détection d'obstacles Kormel : ",
+     "-"},
+    {"UnknownOptionInFrench", {"--fullscreen"}, {"LC_ALL=fr_FR.UTF-8"}, 2, "-",
+     "kormel-obstacle: option inconnue «\u00a0--fullscreen\u00a0» (voir --help)\n"},
+    {"NoDisplayInGerman", {}, {"LANG=C.UTF-8", "LANGUAGE=de"}, 1, "-",
+     "kormel-obstacle: keine Anzeige: Starten Sie das Programm in einer Desktop-Sitzung (X11 oder Wayland) oder "
+     "setzen Sie DISPLAY oder WAYLAND_DISPLAY auf die Anzeige, auf der es erscheinen soll\n"},
+    // English before German among the user's languages; a language without a
+    // catalogue, then French.
+    {"EnglishFirst", {"--help"}, {"LANG=de_DE.UTF-8", "LANGUAGE=en:de"}, 0, "Usage: kormel-obstacle ", "-"},
+    {"SpanishThenFrench", {"--help"}, {"LANG=es_ES.UTF-8", "LANGUAGE=es:fr"}, 0, "Utilisation : ", "-"},
+    {"OnlyALanguageWithoutCatalogue", {"--help"}, {"LANG=es_ES.UTF-8"}, 0, "Usage: kormel-obstacle ", "-"},
 };
 
 class ProgramTable : public ::testing::TestWithParam<ProgramRow> {};
@@ -199,7 +226,7 @@ class ProgramTable : public ::testing::TestWithParam<ProgramRow> {};
 TEST_P(ProgramTable, PrintsItsAnswerAndEndsWithItsStatus)
 {
     const ProgramRow& row = GetParam();
-    const Ran ran = RunProgram(row.arguments);
+    const Ran ran = RunProgram(row.arguments, row.language);
     EXPECT_EQ(ran.status, row.status);
     EXPECT_TRUE(Says(ran.out, row.out)) << ran.out;
     EXPECT_TRUE(Says(ran.error, row.error)) << ran.error;

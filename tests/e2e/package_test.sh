@@ -3,7 +3,8 @@
 # the build, accepted by lintian with no error or warning and no hardening
 # tag, its program hardened as Debian's own (hardening-check), installed with
 # apt-get, its copyright, changelog and manual page where Debian keeps them,
-# found by a software centre and by the desktop menu, started by its launcher
+# its catalogues answering in German and French, found by a software centre
+# and by the desktop menu in those languages too, started by its launcher
 # on a virtual display, playing both warning sounds that it lists from its
 # own folder in a stream that mixers show with the program's name and icon;
 # removed again at the end.
@@ -67,7 +68,7 @@ for package in libqt6widgets6 libpulse0 qt6-qpa-plugins; do
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Recommends: $recommends"
-for package in pulseaudio pipewire-pulse qt6-wayland; do
+for package in pulseaudio pipewire-pulse qt6-wayland qt6-translations-l10n; do
   grep -qw "$package" <<< "$recommends" || fail "the package does not recommend $package"
 done
 
@@ -119,6 +120,16 @@ for option in $options; do
   grep -qwF -- "$option" "$work/manual.txt" || fail "the manual page does not mention $option"
 done
 
+# --- The user's language: the catalogues where the program finds them. ---
+for language in de fr; do
+  catalogue=/usr/share/kormel-obstacle/translations/kormel-obstacle_$language.qm
+  [ -f "$catalogue" ] || fail "no catalogue at $catalogue"
+done
+help_in() { env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$1" /usr/bin/kormel-obstacle --help | sed -n 1p; }
+[[ "$(help_in de_DE.UTF-8)" == Aufruf:* ]] || fail "the installed program's --help is not German under LANG=de_DE.UTF-8"
+[[ "$(help_in fr_FR.UTF-8)" == Utilisation* ]] || fail "the installed program's --help is not French under LANG=fr_FR.UTF-8"
+[[ "$(help_in C.UTF-8)" == Usage:* ]] || fail "the installed program's --help is not English under LANG=C.UTF-8"
+
 # --- What a software centre finds: valid metainfo, its id, its entry. ---
 metainfo=$(dpkg -L kormel-obstacle | grep '^/usr/share/metainfo/.*\.metainfo\.xml$') ||
   fail "no AppStream metainfo under /usr/share/metainfo"
@@ -134,11 +145,21 @@ id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
 grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $id.desktop"
 grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+for language in de fr; do
+  for element in name summary p; do
+    grep -qF "<$element xml:lang=\"$language\">" "$metainfo" || fail "the metainfo has no <$element> in $language"
+  done
+done
 
 # --- What the desktop menu finds: a valid entry, its command, its icon. ---
 entry=/usr/share/applications/$id.desktop
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+for language in de fr; do
+  for key in Name GenericName Comment Keywords; do
+    grep -q "^$key\[$language\]=" "$entry" || fail "the desktop entry has no $key[$language]"
+  done
+done
 command=$(sed -n 's/^Exec=//p' "$entry")
 icon=$(sed -n 's/^Icon=//p' "$entry")
 [ "$(command -v "$command")" = /usr/bin/kormel-obstacle ] || fail "the entry's command $command is not the installed launcher"
