@@ -166,7 +166,7 @@ void Form1::PlaceWindow()
     const DesktopMeasures desktop = MeasureDesktop(screen());
     scale_ = ScaleFor(desktop, QSizeF(kFormWidth, kFormHeight));
     const QRect client = scale_.Box(kFormLeft, kFormTop, kFormWidth, kFormHeight);
-    const QPoint designed = TwipsScale().Box(kFormLeft, kFormTop, kFormWidth, kFormHeight).topLeft();
+    const QSize designed = TwipsScale().Box(kFormLeft, kFormTop, kFormWidth, kFormHeight).size();
     setGeometry(QRect(PlaceWithin(client, desktop.available, designed), client.size()));
 }
 

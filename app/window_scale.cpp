@@ -40,16 +40,16 @@ TwipsScale ScaleFor(const DesktopMeasures& desktop, QSizeF clientTwips)
     return TwipsScale(std::max(wanted, std::min(fitting, TwipsScale::kDesigned)));
 }
 
-QPoint PlaceWithin(const QRect& client, const QRect& available, QPoint designed)
+QPoint PlaceWithin(const QRect& client, const QRect& available, QSize designed)
 {
-    const auto along = [](int wanted, int size, int first, int last, int least) {
+    const auto along = [](int wanted, int size, int designedSize, int first, int last) {
         const int overhang = wanted + size - 1 - last;
-        if (overhang <= 0 || wanted <= least)
+        if (size <= designedSize || overhang <= 0)
             return wanted;
-        return std::max({wanted - overhang, least, std::min(first, wanted)});
+        return std::max(wanted - overhang, std::min(first, wanted));
     };
-    return {along(client.x(), client.width(), available.left(), available.right(), designed.x()),
-            along(client.y(), client.height(), available.top(), available.bottom(), designed.y())};
+    return {along(client.x(), client.width(), designed.width(), available.left(), available.right()),
+            along(client.y(), client.height(), designed.height(), available.top(), available.bottom())};
 }
 
 DesktopMeasures MeasureDesktop(const QScreen* screen)

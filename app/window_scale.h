@@ -55,11 +55,12 @@ struct DesktopMeasures {
 // The scale for a window whose client area is `clientTwips`.
 TwipsScale ScaleFor(const DesktopMeasures& desktop, QSizeF clientTwips);
 
-// Where the client area `client` goes: where asked, moved up and left as far
-// as its growth beyond the designed size would take it past the available
-// area's right or bottom edge, but never further than `designed`, its place
-// at 15 twips a pixel.
-QPoint PlaceWithin(const QRect& client, const QRect& available, QPoint designed);
+// Where the client area `client` goes: where asked, but where it has grown
+// beyond its `designed` size (at 15 twips a pixel), moved up or left as far
+// as its growth takes it past the available area's bottom or right edge,
+// never before the area's top or left edge. A window of its designed size
+// stays where it asks to be, as it always has.
+QPoint PlaceWithin(const QRect& client, const QRect& available, QSize designed);
 
 // The screen's and the desktop font's measures, with room left above the
 // client area for the window's title bar.
