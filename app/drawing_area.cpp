@@ -248,7 +248,20 @@ void DrawingArea::paintEvent(QPaintEvent* event)
     // The moving obstacle repaints inside the frame only; drawing the frame
     // clipped away would cost more than the obstacle itself.
     if (!contentsRect().contains(event->rect()))
-        drawFrame(&painter);
+        PaintFrame(painter);
+}
+
+// Above a device pixel ratio of 1 the style draws the frame's lines one
+// device pixel wide and leaves the rest of the frame's width to whatever lies
+// beneath; this area paints all of itself (an opaque paint event), so that
+// rest is painted here first, black as the frame's inner shadow.
+void DrawingArea::PaintFrame(QPainter& painter)
+{
+    painter.save();
+    painter.setClipRegion(QRegion(rect()).subtracted(contentsRect()));
+    painter.fillRect(rect(), Qt::black);
+    painter.restore();
+    drawFrame(&painter);
 }
 
 void DrawingArea::changeEvent(QEvent* event)

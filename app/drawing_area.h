@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+class QPainter;
+
 class DrawingArea : public QFrame {
     Q_OBJECT
 public:
@@ -74,6 +76,7 @@ private:
     void InvertObstacle(const QRect& deviceRect);
     QRect ObstacleDeviceRect() const;
     void Redraw(const QRect& deviceRect);
+    void PaintFrame(QPainter& painter);
     void Emit(void (DrawingArea::*signal)(int16_t, int16_t, float, float), int16_t button, QMouseEvent* event);
 
     void MakeObstacleMask();
