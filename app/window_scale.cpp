@@ -35,8 +35,9 @@ TwipsScale ScaleFor(const DesktopMeasures& desktop, QSizeF clientTwips)
     const double wanted = kTwipsPerInch / (desktop.logicalDpi * growth);
     if (wanted >= TwipsScale::kDesigned || desktop.available.isEmpty())
         return TwipsScale(wanted);
-    const double fitting = std::max(clientTwips.width() / desktop.available.width(),
-                                    clientTwips.height() / desktop.available.height());
+    // A pixel to spare: the box's two edges are each rounded to a pixel.
+    const double fitting = std::max(clientTwips.width() / (desktop.available.width() - 1),
+                                    clientTwips.height() / (desktop.available.height() - 1));
     return TwipsScale(std::max(wanted, std::min(fitting, TwipsScale::kDesigned)));
 }
 

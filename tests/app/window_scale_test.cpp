@@ -32,8 +32,8 @@ const ScaleRow kScaleRows[] = {
     {"ElevenPointFontAt120Dpi", {120, 11, kLargeScreen}, 1440 / (120 * 1.1)},
     {"LowResolutionShrinksAsItsTextDoes", {72, 9, kLargeScreen}, 20},
     // 144 dpi and 16 points would make the client area 1430 pixels high.
-    {"GrowthStopsAtTheAvailableArea", {144, 16, QRect(0, 25, 1920, 1023)}, 8940.0 / 1023},
-    {"WidthCountsToo", {144, 16, QRect(0, 25, 600, 2000)}, 4968.0 / 600},
+    {"GrowthStopsAtTheAvailableArea", {144, 16, QRect(0, 25, 1920, 1023)}, 8940.0 / 1022},
+    {"WidthCountsToo", {144, 16, QRect(0, 25, 600, 2000)}, 4968.0 / 599},
     {"KeepsTheDesignWhereEvenThatDoesNotFit", {96, 16, QRect(0, 25, 800, 475)}, 15},
     {"NoScreenAtAll", {144, 10, QRect()}, 10},
 };
@@ -46,8 +46,10 @@ TEST_P(ScaleTable, TwipsPerPixelFollowTheResolutionAndFontWithinTheScreen)
     const TwipsScale scale = ScaleFor(row.desktop, kClient);
     EXPECT_NEAR(scale.TwipsPerPixel(), row.twipsPerPixel, 1e-9);
     if (!row.desktop.available.isEmpty() && row.twipsPerPixel < TwipsScale::kDesigned) {
-        EXPECT_LE(scale.ToPixels(kClient.width()), row.desktop.available.width());
-        EXPECT_LE(scale.ToPixels(kClient.height()), row.desktop.available.height());
+        // The window's box at its designed place, each edge rounded.
+        const QSize window = scale.Box(2292, 1668, kClient.width(), kClient.height()).size();
+        EXPECT_LE(window.width(), row.desktop.available.width());
+        EXPECT_LE(window.height(), row.desktop.available.height());
     }
 }
 
