@@ -2,7 +2,9 @@
 
 // Colours as the window keeps them: 24-bit values red + 256 × green +
 // 65536 × blue (0x00BBGGRR), or 0x800000nn for the desktop's colour nn, which
-// follows the user's colour scheme through Qt's palette.
+// follows the user's colour scheme through Qt's palette. The drawing area's
+// scene is a picture and takes the desktop's colours as the usual light
+// scheme has them, whatever the user's scheme (InLightScheme).
 
 #include <QColor>
 #include <QPalette>
@@ -27,9 +29,14 @@ inline constexpr uint32_t kWindowText = 0x80000008;
 inline constexpr uint32_t kActiveBorder = 0x8000000A;
 inline constexpr uint32_t kButtonText = 0x80000012;
 
+inline bool IsDesktopColour(uint32_t stored)
+{
+    return (stored & 0x80000000u) != 0;
+}
+
 inline QColor FromStored(uint32_t stored, const QPalette& palette)
 {
-    if (stored & 0x80000000u) {
+    if (IsDesktopColour(stored)) {
         switch (stored & 0xFFu) {
         case 0x05: return palette.color(QPalette::Base);
         case 0x08: return palette.color(QPalette::Text);
@@ -42,6 +49,24 @@ inline QColor FromStored(uint32_t stored, const QPalette& palette)
         }
     }
     return QColor(int(stored & 0xFF), int((stored >> 8) & 0xFF), int((stored >> 16) & 0xFF));
+}
+
+// The usual light scheme's colours: a white window background, black text,
+// and Qt's light grey for the window and its borders.
+inline QPalette LightScheme()
+{
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(239, 239, 239));
+    light.setColor(QPalette::Base, QColor(255, 255, 255));
+    light.setColor(QPalette::Text, QColor(0, 0, 0));
+    light.setColor(QPalette::ButtonText, QColor(0, 0, 0));
+    return light;
+}
+
+inline QColor InLightScheme(uint32_t stored)
+{
+    static const QPalette light = LightScheme();
+    return FromStored(stored, light);
 }
 
 }  // namespace Colours

@@ -2,6 +2,7 @@
 
 #include "failure_log.h"
 #include "layer_texts.h"
+#include "product.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,6 +25,13 @@
 #include <iostream>
 #include <memory>
 
+// The built-in icon's resource lives in this static library: naming it here
+// keeps it in every program that links the library.
+static void LoadProgramIconResource()
+{
+    Q_INIT_RESOURCE(kormel_icon);
+}
+
 namespace {
 
 // The window's own lines of failures that show as nothing but an empty list,
@@ -40,9 +48,10 @@ void LogFolderFailure(const char* ask, const std::string& folder, const std::str
 
 namespace Desktop {
 
-int TwipsToPixels(double twips)
+QIcon ProgramIcon()
 {
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+    LoadProgramIconResource();
+    return QIcon::fromTheme(QString::fromUtf8(Product::kIconName), QIcon(QStringLiteral(":/kormel/icon.svg")));
 }
 
 void PrepareApplication()

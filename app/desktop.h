@@ -5,6 +5,7 @@
 // the program's folder and its WAV files, and ending the program at once.
 // Everything here runs on the window's event thread.
 
+#include <QIcon>
 #include <QString>
 
 #include <string>
@@ -14,13 +15,10 @@ class QWidget;
 
 namespace Desktop {
 
-// Positions and sizes of the layout and the scene are twips; a logical pixel
-// is 15 of them (1440 to the logical inch at 96 per inch). Qt scales logical
-// pixels to the screen's device pixels.
-inline constexpr double kTwipsPerPixel = 15.0;
-
-// A twips coordinate on the logical pixel grid, to the nearest pixel.
-int TwipsToPixels(double twips);
+// The program's icon from the desktop's icon theme, by the name its desktop
+// entry gives; where the theme has none, the scalable icon built into the
+// program.
+QIcon ProgramIcon();
 
 // Called before QApplication is made: every queued mouse move reaches its
 // handler, none is merged into a later one.

@@ -2,7 +2,6 @@
 
 #include "accessible_drawing_area.h"
 #include "colours.h"
-#include "desktop.h"
 #include "scene.h"
 
 #include <QAccessible>
@@ -47,12 +46,13 @@ int16_t ShiftCode(Qt::KeyboardModifiers modifiers)
 
 QRgb Rgb(uint32_t stored)
 {
-    return Colours::FromStored(stored, QPalette()).rgb() & 0xFFFFFFu;
+    return Colours::InLightScheme(stored).rgb() & 0xFFFFFFu;
 }
 
 }  // namespace
 
-DrawingArea::DrawingArea(QWidget* parent) : QFrame(parent), ballFill_(Scene::Find("ball")->fill)
+DrawingArea::DrawingArea(QWidget* parent, TwipsScale scale)
+    : QFrame(parent), scale_(scale), ballFill_(Scene::Find("ball")->fill)
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setMouseTracking(true);
@@ -118,12 +118,13 @@ void DrawingArea::Rebuild()
         return;
 
     below_ = QImage(size, QImage::Format_RGB32);
-    below_.fill(Colours::FromStored(Colours::kWindowBackground, palette()));
+    // The scene is a picture: its colours are the same in every scheme.
+    below_.fill(Colours::InLightScheme(Colours::kWindowBackground));
     {
         QPainter painter(&below_);
         painter.scale(ratio_, ratio_);
         painter.setFont(font());
-        Scene::Paint(painter, Scene::kObjectCount, kBelowTop, palette());
+        Scene::Paint(painter, Scene::kObjectCount, kBelowTop, scale_);
     }
     above_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     above_.fill(Qt::transparent);
@@ -131,14 +132,14 @@ void DrawingArea::Rebuild()
         QPainter painter(&above_);
         painter.scale(ratio_, ratio_);
         painter.setFont(font());
-        Scene::Paint(painter, kAboveBottom, 1, palette());
+        Scene::Paint(painter, kAboveBottom, 1, scale_);
     }
     frame_ = QImage(size, QImage::Format_RGB32);
 
     // The obstacle's pixels: inside the circle that its box holds, those
     // within the border's width of the rim form the border, the others the
     // interior.
-    obstacleSide_ = static_cast<int>(std::lround(Scene::kObstacleSize / Desktop::kTwipsPerPixel * ratio_));
+    obstacleSide_ = static_cast<int>(std::lround(scale_.ToPixelsF(Scene::kObstacleSize) * ratio_));
     const double border = std::max(1.0, std::round(Scene::kObstacleBorderPixels * ratio_));
     const double radius = obstacleSide_ / 2.0;
     obstacleParts_.assign(static_cast<std::size_t>(obstacleSide_) * static_cast<std::size_t>(obstacleSide_),
@@ -158,7 +159,7 @@ void DrawingArea::Rebuild()
 QRect DrawingArea::ObstacleDeviceRect() const
 {
     const auto toDevice = [this](float twips) {
-        return static_cast<int>(std::lround(static_cast<double>(twips) / Desktop::kTwipsPerPixel * ratio_));
+        return static_cast<int>(std::lround(scale_.ToPixelsF(static_cast<double>(twips)) * ratio_));
     };
     return QRect(toDevice(ballLeft_), toDevice(ballTop_), obstacleSide_, obstacleSide_);
 }
@@ -247,14 +248,28 @@ void DrawingArea::paintEvent(QPaintEvent* event)
     // The moving obstacle repaints inside the frame only; drawing the frame
     // clipped away would cost more than the obstacle itself.
     if (!contentsRect().contains(event->rect()))
-        drawFrame(&painter);
+        PaintFrame(painter);
+}
+
+// Above a device pixel ratio of 1 the style draws the frame's lines one
+// device pixel wide and leaves the rest of the frame's width to whatever lies
+// beneath; this area paints all of itself (an opaque paint event), so that
+// rest is painted here first, black as the frame's inner shadow.
+void DrawingArea::PaintFrame(QPainter& painter)
+{
+    painter.save();
+    painter.setClipRegion(QRegion(rect()).subtracted(contentsRect()));
+    painter.fillRect(rect(), Qt::black);
+    painter.restore();
+    drawFrame(&painter);
 }
 
 void DrawingArea::changeEvent(QEvent* event)
 {
     QFrame::changeEvent(event);
+    // The scene's captions are in the window's font; its colours stay
+    // those of the light scheme when the desktop's palette changes.
     switch (event->type()) {
-    case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::StyleChange:
         frame_ = QImage();
@@ -270,8 +285,8 @@ void DrawingArea::Emit(void (DrawingArea::*signal)(int16_t, int16_t, float, floa
 {
     // Twips keep the pointer's sub-pixel part where the platform gives one.
     const QPointF inside = event->position() - QPointF(contentsRect().topLeft());
-    const auto x = static_cast<float>(inside.x() * Desktop::kTwipsPerPixel);
-    const auto y = static_cast<float>(inside.y() * Desktop::kTwipsPerPixel);
+    const auto x = static_cast<float>(scale_.ToTwips(inside.x()));
+    const auto y = static_cast<float>(scale_.ToTwips(inside.y()));
     (this->*signal)(button, ShiftCode(event->modifiers()), x, y);
 }
 
@@ -318,7 +333,7 @@ void DrawingArea::keyPressEvent(QKeyEvent* event)
     static constexpr float kStep = 1;
     static constexpr float kStepWithShift = 10;
     const float pixels = (event->modifiers() & Qt::ShiftModifier) ? kStepWithShift : kStep;
-    const auto step = pixels * static_cast<float>(Desktop::kTwipsPerPixel);
+    const auto step = static_cast<float>(scale_.ToTwips(pixels));
     const auto half = static_cast<float>(Scene::kObstacleSize / 2);
     emit ArrowKey(ShiftCode(event->modifiers()), ballLeft_ + half + right * step, ballTop_ + half + down * step);
 }

@@ -9,6 +9,8 @@
 // over what lies beneath. When the obstacle moves or changes colour only the
 // boxes it left and entered are composed and painted again.
 
+#include "window_scale.h"
+
 #include <QFrame>
 #include <QImage>
 #include <QString>
@@ -16,10 +18,16 @@
 #include <cstdint>
 #include <vector>
 
+class QPainter;
+
 class DrawingArea : public QFrame {
     Q_OBJECT
 public:
-    explicit DrawingArea(QWidget* parent);
+    // `scale`: the window's twips a logical pixel, for the scene and the
+    // mouse positions alike.
+    DrawingArea(QWidget* parent, TwipsScale scale);
+
+    const TwipsScale& Scale() const { return scale_; }
 
     // The obstacle's box, twips from the top-left corner of the area inside
     // the frame; any value, also one that puts the obstacle out of view.
@@ -68,6 +76,7 @@ private:
     void InvertObstacle(const QRect& deviceRect);
     QRect ObstacleDeviceRect() const;
     void Redraw(const QRect& deviceRect);
+    void PaintFrame(QPainter& painter);
     void Emit(void (DrawingArea::*signal)(int16_t, int16_t, float, float), int16_t button, QMouseEvent* event);
 
     void MakeObstacleMask();
@@ -83,6 +92,7 @@ private:
     std::vector<QRgb> obstacleMask_;  // what each pixel of the box is XOR-ed with
     int obstacleSide_ = 0;
 
+    TwipsScale scale_;
     QString positionDescription_;
     float ballLeft_ = 0;
     float ballTop_ = 0;

@@ -2,6 +2,7 @@
 
 #include "accessible_window.h"
 #include "colours.h"
+#include "contrast.h"
 #include "desktop.h"
 #include "group_frame.h"
 #include "layer_texts.h"
@@ -24,19 +25,25 @@ using GlobalModule::DeviceID;
 
 namespace {
 
-// Boxes are twips; their edges land on the nearest logical pixel, so that
-// neighbouring boxes neither overlap nor part.
-void Place(QWidget* widget, double left, double top, double width, double height)
-{
-    const int x = Desktop::TwipsToPixels(left);
-    const int y = Desktop::TwipsToPixels(top);
-    widget->setGeometry(x, y, Desktop::TwipsToPixels(left + width) - x, Desktop::TwipsToPixels(top + height) - y);
-}
+// The client area's designed place and size on the screen, in twips.
+constexpr double kFormLeft = 2292;
+constexpr double kFormTop = 1668;
+constexpr double kFormWidth = 4968;
+constexpr double kFormHeight = 8940;
 
+// A desktop colour comes with the desktop's text colour; on one of the
+// window's own (the distance readout's white and its alarm colour) the
+// text takes a colour that stays readable, the desktop's where it does.
 void SetBackColor(QWidget* widget, uint32_t stored)
 {
+    const QPalette desktop = QApplication::palette();
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, Colours::FromStored(stored, QApplication::palette()));
+    const QColor back = Colours::FromStored(stored, desktop);
+    palette.setColor(QPalette::Window, back);
+    if (!Colours::IsDesktopColour(stored)) {
+        const QPalette::ColorRole text = widget->foregroundRole();
+        palette.setColor(text, Contrast::ReadableTextOn(back, desktop.color(text)));
+    }
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -126,9 +133,9 @@ Form1::Form1()
     Q_UNUSED(accessible);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(LayerTexts::ProgramTitle());
+    setWindowIcon(Desktop::ProgramIcon());
     SetBackColor(this, Colours::kActiveBorder);
-    // The client area's designed place and size on the screen.
-    Place(this, 2292, 1668, 4968, 8940);
+    PlaceWindow();
 
     // The controls are made in the font that the layout is likely to fit,
     // so that no caption is laid out in a font that is then not shown.
@@ -156,6 +163,20 @@ Form1::~Form1()
     GlobalModule::SetHost(nullptr);
 }
 
+void Form1::PlaceWindow()
+{
+    const DesktopMeasures desktop = MeasureDesktop(screen());
+    scale_ = ScaleFor(desktop, QSizeF(kFormWidth, kFormHeight));
+    const QRect client = scale_.Box(kFormLeft, kFormTop, kFormWidth, kFormHeight);
+    const QSize designed = TwipsScale().Box(kFormLeft, kFormTop, kFormWidth, kFormHeight).size();
+    setGeometry(QRect(PlaceWithin(client, desktop.available, designed), client.size()));
+}
+
+void Form1::Place(QWidget* widget, double left, double top, double width, double height) const
+{
+    widget->setGeometry(scale_.Box(left, top, width, height));
+}
+
 void Form1::CreateControls()
 {
     // The captions' boxes are fixed and the window's font is fitted to them:
@@ -170,7 +191,7 @@ void Form1::CreateControls()
     Command2 = MakeButton(this, "Command2", tr("Browse..."));
     Place(Command2, 3840, 120, 972, 372);
 
-    Picture1 = new DrawingArea(this);
+    Picture1 = new DrawingArea(this, scale_);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     //: What a screen reader calls the drawing area where the user drags the obstacle around the car.
     Picture1->setAccessibleName(tr("Obstacle position"));
@@ -285,7 +306,7 @@ std::vector<CaptionBox> Form1::CaptionBoxes() const
         captions.push_back({button->text(), button->width() - kButtonMargin, 0});
     captions.push_back({Frame1->title(), Frame1->CaptionRoom(), 0});
     const Scene::Object* areaCaption = Scene::Find("Label5");
-    captions.push_back({Scene::CaptionText(*areaCaption), Desktop::TwipsToPixels(areaCaption->width), 0});
+    captions.push_back({Scene::CaptionText(*areaCaption), scale_.ToPixels(areaCaption->width), 0});
     return captions;
 }
 

@@ -15,6 +15,7 @@
 #include "interval_timer.h"
 #include "open_file_dialog.h"
 #include "warning_cycle.h"
+#include "window_scale.h"
 
 #include <QWidget>
 
@@ -57,6 +58,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The client area's place and size on the screen, at the desktop's scale.
+    void PlaceWindow();
+    // A control's box, twips of its container, at the window's scale.
+    void Place(QWidget* widget, double left, double top, double width, double height) const;
     void CreateControls();
     void CreateFrame1();
     void SetFocusOrder();
@@ -140,6 +145,7 @@ private:
     IntervalTimer Timer1{this};  // a child of the window, found by name like its controls
     OpenFileDialog LoadSpk{this};
 
+    TwipsScale scale_;
     bool unloaded_ = false;
     bool playSoundInProgress_ = false;
 };

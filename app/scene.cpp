@@ -1,7 +1,7 @@
 #include "scene.h"
 
 #include "colours.h"
-#include "desktop.h"
+#include "window_scale.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -62,16 +62,11 @@ constexpr std::array<Object, kObjectCount> kObjects{{
     {30, "Shape14", Kind::Circle, 492, 3720, 1920, 1920, kLightRed, Border::Dotted, 1, nullptr},
 }};
 
-constexpr double Px(double twips)
-{
-    return twips / Desktop::kTwipsPerPixel;
-}
-
-QPen BorderPen(const Object& object, const QPalette& palette)
+QPen BorderPen(const Object& object)
 {
     if (object.border == Border::None)
         return Qt::NoPen;
-    QPen pen(Colours::FromStored(Colours::kWindowText, palette), object.borderWidth);
+    QPen pen(Colours::InLightScheme(Colours::kWindowText), object.borderWidth);
     pen.setJoinStyle(Qt::MiterJoin);
     if (object.kind == Kind::Line)
         pen.setCapStyle(object.borderWidth > 1 ? Qt::RoundCap : Qt::FlatCap);
@@ -81,20 +76,21 @@ QPen BorderPen(const Object& object, const QPalette& palette)
 }
 
 // A shape's outline runs inside its box, so that the box holds all of it.
-QRectF OutlineBox(const Object& object)
+QRectF OutlineBox(const Object& object, const TwipsScale& scale)
 {
-    const QRectF box(Px(object.left), Px(object.top), Px(object.width), Px(object.height));
+    const QRectF box(scale.ToPixelsF(object.left), scale.ToPixelsF(object.top), scale.ToPixelsF(object.width),
+                     scale.ToPixelsF(object.height));
     if (object.border == Border::None)
         return box;
     const double half = object.borderWidth / 2.0;
     return box.adjusted(half, half, -half, -half);
 }
 
-void PaintShape(QPainter& painter, const Object& object, const QPalette& palette)
+void PaintShape(QPainter& painter, const Object& object, const TwipsScale& scale)
 {
-    painter.setPen(BorderPen(object, palette));
-    painter.setBrush(Colours::FromStored(object.fill, palette));
-    const QRectF box = OutlineBox(object);
+    painter.setPen(BorderPen(object));
+    painter.setBrush(Colours::InLightScheme(object.fill));
+    const QRectF box = OutlineBox(object, scale);
     switch (object.kind) {
     case Kind::Rectangle:
         painter.drawRect(box);
@@ -117,17 +113,19 @@ void PaintShape(QPainter& painter, const Object& object, const QPalette& palette
     }
 }
 
-void PaintLine(QPainter& painter, const Object& object, const QPalette& palette)
+void PaintLine(QPainter& painter, const Object& object, const TwipsScale& scale)
 {
-    painter.setPen(BorderPen(object, palette));
-    painter.drawLine(QPointF(Px(object.left), Px(object.top)), QPointF(Px(object.width), Px(object.height)));
+    painter.setPen(BorderPen(object));
+    painter.drawLine(QPointF(scale.ToPixelsF(object.left), scale.ToPixelsF(object.top)),
+                     QPointF(scale.ToPixelsF(object.width), scale.ToPixelsF(object.height)));
 }
 
 // A caption has no background of its own: only its text, centred.
-void PaintCaption(QPainter& painter, const Object& object, const QPalette& palette)
+void PaintCaption(QPainter& painter, const Object& object, const TwipsScale& scale)
 {
-    painter.setPen(Colours::FromStored(Colours::kButtonText, palette));
-    const QRectF box(Px(object.left), Px(object.top), Px(object.width), Px(object.height));
+    painter.setPen(Colours::InLightScheme(Colours::kButtonText));
+    const QRectF box(scale.ToPixelsF(object.left), scale.ToPixelsF(object.top), scale.ToPixelsF(object.width),
+                     scale.ToPixelsF(object.height));
     painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, CaptionText(object));
 }
 
@@ -147,17 +145,17 @@ QString CaptionText(const Object& caption)
     return QCoreApplication::translate("Scene", caption.caption);
 }
 
-void Paint(QPainter& painter, int bottom, int top, const QPalette& palette)
+void Paint(QPainter& painter, int bottom, int top, const TwipsScale& scale)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int stack = bottom; stack >= top; --stack) {
         const Object& object = kObjects[static_cast<std::size_t>(stack - 1)];
         switch (object.kind) {
-        case Kind::Line: PaintLine(painter, object, palette); break;
-        case Kind::Caption: PaintCaption(painter, object, palette); break;
+        case Kind::Line: PaintLine(painter, object, scale); break;
+        case Kind::Caption: PaintCaption(painter, object, scale); break;
         case Kind::Obstacle: break;
-        default: PaintShape(painter, object, palette); break;
+        default: PaintShape(painter, object, scale); break;
         }
     }
     painter.restore();

@@ -5,12 +5,12 @@
 // position 30 directly on the background. Boxes are left, top, width and
 // height in twips of the drawing area; a line's box holds its two ends.
 
-#include <QPalette>
 #include <QString>
 
 #include <cstdint>
 
 class QPainter;
+class TwipsScale;
 
 namespace Scene {
 
@@ -44,8 +44,11 @@ inline constexpr int kObstacleBorderPixels = 2;
 inline constexpr uint32_t kObstacleBorderColour = 0xFFFFFF;
 
 // Draws the objects from stack position `bottom` up to `top` (bottom >= top)
-// but the obstacle, in logical pixels with the painter's own scaling,
-// aliased like the rest of the window's drawing.
-void Paint(QPainter& painter, int bottom, int top, const QPalette& palette);
+// but the obstacle, in logical pixels of `scale` with the painter's own
+// scaling, aliased like the rest of the window's drawing. The scene is a
+// picture: where an object has a desktop colour it takes the light scheme's
+// (colours.h), whatever the desktop's scheme; lines and borders keep their
+// width in logical pixels.
+void Paint(QPainter& painter, int bottom, int top, const TwipsScale& scale);
 
 }  // namespace Scene

@@ -3,7 +3,6 @@
 // Mouse events handed to Qt as the platform hands them, synchronously:
 // QtGui's own entry point, which its tests also use.
 
-#include "desktop.h"
 #include "drawing_area.h"
 #include "form1.h"
 
@@ -24,7 +23,7 @@ inline void PlaceObstacle(Form1& form, double X, double Y)
     auto* picture = form.findChild<DrawingArea*>(QStringLiteral("Picture1"));
     QWindow* window = form.windowHandle();
     const QPointF at = QPointF(picture->mapTo(&form, picture->contentsRect().topLeft())) +
-                       QPointF(X / Desktop::kTwipsPerPixel, Y / Desktop::kTwipsPerPixel);
+                       QPointF(picture->Scale().ToPixelsF(X), picture->Scale().ToPixelsF(Y));
     qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                         QEvent::MouseButtonPress, Qt::NoModifier, 1000);
     qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,

@@ -69,7 +69,7 @@ public:
     void FullRepaint() { picture_->repaint(); }
 
     // The marker went where the moves took it.
-    bool Followed() const { return picture_->BallTop() == 52 * 15 - 300; }
+    bool Followed() const { return picture_->BallTop() == picture_->Scale().ToTwips(52) - 300; }
 
 private:
     void Send(QPointF at, Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type)

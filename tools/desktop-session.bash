@@ -33,7 +33,9 @@
 # and, from session-measures.bash, session_columns (a column of our tools'
 # tables by name), session_near and session_median.
 #
-# Positions are twips of the drawing area, 15 to a pixel, and must lie on
+# Positions are twips of the drawing area, 15 to a pixel (the display has 96
+# dots per inch and the program Qt's default font, so the window keeps its
+# designed scale; session_locate_picture fails otherwise), and must lie on
 # whole pixels (multiples of 15): the pointer can only stand on whole pixels,
 # and what the window computes follows from the pixel it is given. What the
 # session knows of the window it learns from the window: the program's

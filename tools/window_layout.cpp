@@ -22,8 +22,11 @@ constexpr const char* kUsage =
     "and prints the box of each control that the user can see: a 'control' row\n"
     "a control, tab separated, its columns named once by the '#control'\n"
     "header: name, then left, top, width and height in logical pixels of the\n"
-    "window's client area (15 twips to the pixel). Runs on Qt's offscreen\n"
-    "platform, whatever the display: the layout is the same on every one.\n";
+    "window's client area. Runs on Qt's offscreen platform, whatever the\n"
+    "display, at its 96 dots per inch and with its font: 15 twips to the\n"
+    "pixel, as on every display of that resolution whose desktop font is of\n"
+    "10 points or less (a larger font, or more dots per inch, grows the\n"
+    "window).\n";
 
 }  // namespace
 

@@ -350,9 +350,10 @@ TEST_P(InLanguage, EveryCaptionAndReadoutFitsItsBoxInAReadableFont)
         fits(button, button->text(), ButtonRoom(button));
     const auto* frame = driver.Find<GroupFrame>("Frame1");
     fits(frame, frame->title(), frame->CaptionRoom());
+    const auto* picture = driver.Find<DrawingArea>("Picture1");
     for (const char* area : {"Label5", "Label6"}) {
         const Scene::Object& caption = *Scene::Find(area);
-        fits(driver.Find<QWidget>("Picture1"), Scene::CaptionText(caption), Desktop::TwipsToPixels(caption.width));
+        fits(picture, Scene::CaptionText(caption), picture->Scale().ToPixels(caption.width));
     }
 
     // The readouts: every zone word, the widest balance and distance.

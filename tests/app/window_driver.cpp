@@ -1,6 +1,5 @@
 #include "window_driver.h"
 
-#include "desktop.h"
 #include "drawing_area.h"
 #include "wave_out.h"
 #include "wave_out_probes.h"
@@ -32,7 +31,7 @@ QPointF WindowDriver::AtPicture(double X, double Y) const
 {
     const auto* picture = Find<DrawingArea>("Picture1");
     const QPointF origin = picture->mapTo(&form_, picture->contentsRect().topLeft());
-    return origin + QPointF(X / Desktop::kTwipsPerPixel, Y / Desktop::kTwipsPerPixel);
+    return origin + QPointF(picture->Scale().ToPixelsF(X), picture->Scale().ToPixelsF(Y));
 }
 
 QPointF WindowDriver::AtControl(const char* name) const
@@ -87,10 +86,11 @@ QImage WindowDriver::PictureImage() const
 
 QColor WindowDriver::PixelAt(const QImage& picture, double X, double Y) const
 {
-    const QPoint inside = Find<DrawingArea>("Picture1")->contentsRect().topLeft();
+    const auto* area = Find<DrawingArea>("Picture1");
+    const QPoint inside = area->contentsRect().topLeft();
     const double ratio = picture.devicePixelRatio();
-    const int x = static_cast<int>(std::floor((inside.x() + X / Desktop::kTwipsPerPixel) * ratio));
-    const int y = static_cast<int>(std::floor((inside.y() + Y / Desktop::kTwipsPerPixel) * ratio));
+    const int x = static_cast<int>(std::floor((inside.x() + area->Scale().ToPixelsF(X)) * ratio));
+    const int y = static_cast<int>(std::floor((inside.y() + area->Scale().ToPixelsF(Y)) * ratio));
     return picture.pixelColor(x, y);
 }
 

@@ -1,7 +1,9 @@
 // The whole window as it shows, pixel for pixel, against reference pictures
 // that a person has looked at (window-pictures/ beside this file): the
-// drawing area with its scene and every control, at start and with the
-// obstacle in the front detection area, at the screen's scale. A picture
+// drawing area with its scene and every control, at start, with the
+// obstacle in the front detection area, and after a tick out of range and
+// in range, in the usual light scheme and in qt6ct's dark one, at the
+// screen's scale. A picture
 // that differs fails its test and is left, with a picture of where it
 // differs, in the build's window-pictures/ folder beside the test's log.
 //
@@ -12,8 +14,10 @@
 // so that a machine that differs says how. After a change meant to change
 // the window: tests/app/make-reference-pictures.
 #include "combo_box.h"
+#include "desktop_look.h"
 #include "form1.h"
 #include "interval_timer.h"
+#include "modal_user.h"
 #include "window_driver.h"
 
 #include <QApplication>
@@ -21,6 +25,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QScreen>
 #include <QStyle>
 #include <QtTest/QTest>
@@ -34,9 +39,12 @@
 
 namespace {
 
+enum class Scheme { Light, Dark };
+
 struct PictureRow {
     const char* name;
-    std::function<void(WindowDriver&)> arrange;
+    Scheme scheme;
+    std::function<void(Form1&, WindowDriver&)> arrange;
 };
 
 void PrintTo(const PictureRow& row, std::ostream* out)
@@ -44,10 +52,48 @@ void PrintTo(const PictureRow& row, std::ostream* out)
     *out << row.name;
 }
 
+// Runs Timer1 until a tick has given the distance readout `colour`. A tick
+// in range finds no sound file to play: its two messages are answered.
+void OneTickGives(WindowDriver& driver, const QColor& colour)
+{
+    auto* timer = driver.Find<IntervalTimer>("Timer1");
+    const auto* readout = driver.Find<QLabel>("DistanceLabel");
+    timer->SetEnabled(true);
+    const bool ticked = WaitUntil([&] { return readout->palette().color(QPalette::Window) == colour; });
+    timer->SetEnabled(false);
+    ASSERT_TRUE(ticked) << "no tick gave the distance readout " << colour.name().toStdString();
+}
+
+// 300 twips in front of the car, mid-width: the readouts filled, in range.
+void InFront(Form1&, WindowDriver& driver)
+{
+    driver.Click(driver.AtPicture(2262, 780));
+}
+
+// 780 twips ahead of the car: out of range, after a tick the readout white.
+void OutOfRange(Form1& form, WindowDriver& driver)
+{
+    driver.Click(driver.AtPicture(2262, 300));
+    OneTickGives(driver, QColor(255, 255, 255));
+    EXPECT_EQ(form.BlinkState, 0);
+}
+
+// In front, after a tick: the readout in the alarm colour, the obstacle cyan.
+void InRange(Form1& form, WindowDriver& driver)
+{
+    InFront(form, driver);
+    OneTickGives(driver, QColor(255, 192, 192));
+    EXPECT_EQ(form.BlinkState, 1) << "more than one tick";
+}
+
 const PictureRow kPictures[] = {
-    {"at_start", [](WindowDriver&) {}},
-    // 300 twips in front of the car, mid-width: the readouts filled.
-    {"obstacle_in_front", [](WindowDriver& driver) { driver.Click(driver.AtPicture(2262, 780)); }},
+    {"at_start", Scheme::Light, [](Form1&, WindowDriver&) {}},
+    {"obstacle_in_front", Scheme::Light, InFront},
+    {"out_of_range", Scheme::Light, OutOfRange},
+    {"in_range", Scheme::Light, InRange},
+    {"dark_at_start", Scheme::Dark, [](Form1&, WindowDriver&) {}},
+    {"dark_out_of_range", Scheme::Dark, OutOfRange},
+    {"dark_in_range", Scheme::Dark, InRange},
 };
 
 // Where the pixels of two pictures of one size differ.
@@ -97,6 +143,7 @@ class WindowPicture : public ::testing::TestWithParam<PictureRow> {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(schemeSet) << "qt6ct's colour schemes are missing: run scripts/install-deps";
         // No tick: the window as its handlers leave it, neither blinking nor
         // playing, however long a slow machine takes to get here.
         driver.Find<IntervalTimer>("Timer1")->SetEnabled(false);
@@ -111,8 +158,12 @@ protected:
         EXPECT_EQ(driver.Find<ComboBox>("Combo3")->ListCount(), 2) << "the private sound server's two cards";
     }
 
+    // The desktop's scheme, set before the window is made.
+    DesktopLook look;
+    const bool schemeSet = GetParam().scheme == Scheme::Light || look.UseDarkScheme();
     Form1 form;
     WindowDriver driver{form};
+    ModalUser user;
 };
 
 TEST_P(WindowPicture, ShowsWhatItsReferenceShows)
@@ -120,7 +171,9 @@ TEST_P(WindowPicture, ShowsWhatItsReferenceShows)
     // Taken on a machine that differs, the picture would show the machine.
     if (HasFailure())
         return;
-    GetParam().arrange(driver);
+    GetParam().arrange(form, driver);
+    if (HasFailure())
+        return;
     const QImage shown = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const PictureFiles files = FilesFor(GetParam().name, form.devicePixelRatioF());
     if (qEnvironmentVariableIsSet("KORMEL_NEW_REFERENCE_PICTURES")) {
