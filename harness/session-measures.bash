@@ -1,5 +1,5 @@
 # Reading what our tools answer, and the measures the checks compare, for
-# the desktop session's scripts (tools/desktop-session.bash sources it).
+# the desktop session's scripts (harness/desktop-session.bash sources it).
 # Sourced, not run.
 #
 #   session_columns KIND COLUMN...  the rows of KIND of a table on standard

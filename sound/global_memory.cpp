@@ -1,6 +1,6 @@
 #include "global_memory.h"
 
-#include "test_hooks.h"
+#include "test_seams.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "riff_file.h"
 
-#include "test_hooks.h"
+#include "test_seams.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +30,7 @@ struct MmioFile {
 namespace {
 
 std::atomic<bool> g_failNextRead{false};
-// The system's read; tests put a stand-in here (test_hooks.h).
+// The system's read; tests put a stand-in here (test_seams.h).
 std::atomic<MmioSystemRead> g_systemRead{&pread};
 std::atomic<uint64_t> g_reads{0};
 std::atomic<uint64_t> g_bytesRead{0};

@@ -9,7 +9,7 @@
 #include "fixed_text.h"
 #include "pulse_connection.h"
 #include "pulse_device.h"
-#include "test_hooks.h"
+#include "test_seams.h"
 #include "wave_out.h"
 #include "wave_out_probes.h"
 

@@ -13,13 +13,13 @@
 # on standard error. What counts as named, and where
 # it must be:
 #
-#   app/x.cpp, tools/*.bash      a file or folder of the checkout (a '*'
+#   app/x.cpp, harness/*.bash    a file or folder of the checkout (a '*'
 #                                stands for any part of a name)
 #   global_module.*, x.h         a file of the checkout by its name alone;
 #                                a picture, sound, text or log file may also
 #                                be one the build makes or one the code
 #                                names (an output such as report.txt)
-#   <build>/tools/x              made by the build, found in BUILD
+#   <build>/harness/x            made by the build, found in BUILD
 #   build/T/...                  a build folder that a script names
 #                                (build/T appears in the code), or that a
 #                                'cmake -B DIR' of the documents makes;
@@ -237,7 +237,7 @@ check_path() {
   named_file_in_checkout "$word" && return 0
   if has_extension "$word" "$data_extensions"; then
     # What the build makes, not what a test has left behind in it.
-    find "$build"/app "$build"/tools "$build"/bench -maxdepth 1 -name "$word" -print -quit 2> /dev/null |
+    find "$build"/app "$build"/tools "$build"/harness "$build"/bench -maxdepth 1 -name "$word" -print -quit 2> /dev/null |
       grep -q . && return 0
     named_by_code "$word" && return 0
   fi
@@ -287,7 +287,7 @@ our_command() {
     */*) [ -f "$source_dir/$word" ] && [ -x "$source_dir/$word" ] && echo "script $source_dir/$word"; return ;;
   esac
   [[ $word =~ ^[a-z][a-z0-9_-]+$ ]] || return 0
-  for found in "$build"/tools/"$word" "$build"/bench/"$word"; do
+  for found in "$build"/harness/"$word" "$build"/tools/"$word" "$build"/bench/"$word"; do
     [ -f "$found" ] && [ -x "$found" ] && { echo "program $found"; return; }
   done
   return 0

@@ -25,7 +25,7 @@
 #include "play_request.h"
 #include "slowdown.h"
 #include "sound_server.h"
-#include "test_hooks.h"
+#include "test_seams.h"
 #include "wave_out.h"
 
 #include <chrono>
