@@ -22,8 +22,8 @@
 #include "form1.h"
 #include "global_module.h"
 #include "riff_file.h"
+#include "test_seams.h"
 #include "wave_out.h"
-#include "wave_out_probes.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -2,8 +2,8 @@
 
 #include "desktop.h"
 #include "drawing_area.h"
+#include "test_seams.h"
 #include "wave_out.h"
-#include "wave_out_probes.h"
 
 #include <QCoreApplication>
 #include <QWindow>
