@@ -14,8 +14,8 @@
 // (bench_table.h) and its progress on standard error.
 #include "bare_client.h"
 #include "bench_table.h"
-#include "mouse_input.h"
 #include "sink_recorder.h"
+#include "window_driver.h"
 
 #include "combo_box.h"
 #include "desktop.h"
@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWindow>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -375,10 +376,11 @@ bool Bench::MeasureTicks(std::vector<double>& holds, std::vector<double>& playSo
     form_.Start();
     while (!form_.windowHandle() || !form_.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    auto* files = form_.findChild<ComboBox*>(QStringLiteral("Combo1"));
+    WindowDriver driver(form_);
+    auto* files = driver.Find<ComboBox>("Combo1");
     files->AddItem(QString::fromStdString(options_.sound));
     files->SetListIndex(static_cast<int16_t>(files->ListCount() - 1));
-    PlaceObstacle(form_, 2265, 1005);
+    driver.Click(driver.AtPicture(2265, 1005));
     QEventLoop loop;
     int requests = 0;
     form_.onRequest = [&](double ms) {
