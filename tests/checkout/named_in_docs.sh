@@ -3,7 +3,8 @@
 # them behind: every path, script, program, option, test label and build
 # target that README.md, CONTRIBUTING.md and docs/*.md write as code (in
 # `backticks` or in a fenced block), every file they link to, and every
-# function they place in a file.
+# function they place in a file; and that a recorded benchmark run gives a
+# reason only for a target that its table shows missed.
 #
 #   named_in_docs.sh [--verbose] SOURCE BUILD [DOC...]
 #
@@ -37,6 +38,9 @@
 #   cmake --build D --target T   a target of the build
 #   cmake -DKORMEL_X=...         a variable that the build reads
 #   apt-get install PACKAGE      a package that scripts/install-deps installs
+#   - **F**: O against *P*, ...  a missed target's reason (scripts/bench
+#                                writes it under its table): the table's
+#                                row of figure F and peer P misses
 #
 # Commands are split at ' | ', '&&', '||' and ';'; in a fenced block '#'
 # starts a comment. Words with '$', placeholders in capitals (FILE, N) and
@@ -485,6 +489,58 @@ check_placed_names() {
   done
 }
 
+# ---- A recorded run's missed targets ------------------------------------------
+
+# A run of scripts/bench as it records it (docs/PERFORMANCE.md): the table of
+# figures, and under it a line for each target the run missed, with the
+# reason the code is left as it is:
+#   - **FIGURE**: OURS against *PEER*, RATIO; target TARGET. REASON
+# Each such line must name, by its figure and its peer, a row of the
+# document's table, and that row must miss its target (Holds "no"): a
+# reason left beside a row that holds says what the table contradicts.
+# Prints LINE<TAB>what is wrong, or LINE<TAB> for a reason that stands.
+missed_targets() {
+  awk '
+    function trim(text) { gsub(/^ +| +$/, "", text); return text }
+    /^\| # \| Figure \|/ { table = 1; next }
+    table && /^\|---/ { next }
+    table && /^\| / {
+      split($0, cell, "|")
+      holds[trim(cell[3]) "\t" trim(cell[5])] = trim(cell[8])
+      next
+    }
+    { table = 0 }
+    /^- \*\*.*\*\*: .* against \*.*\*, / {
+      rest = substr($0, 5)
+      figure = substr(rest, 1, index(rest, "**: ") - 1)
+      rest = substr(rest, index(rest, " against *") + 10)
+      peer = substr(rest, 1, index(rest, "*, ") - 1)
+      reasons[++count] = NR "\t" figure "\t" peer
+    }
+    END {
+      for (i = 1; i <= count; i++) {
+        split(reasons[i], reason, "\t")
+        key = reason[2] "\t" reason[3]
+        what = "\"" reason[2] "\" against \"" reason[3] "\""
+        if (!(key in holds))
+          print reason[1] "\tthe missed target " what " is no row of the table"
+        else if (holds[key] != "no")
+          print reason[1] "\ta reason for missing " what ", whose row holds (" holds[key] ")"
+        else
+          print reason[1] "\t"
+      }
+    }' "$1"
+}
+
+check_missed_targets() {
+  local doc=$1 name=$2 line problem
+  while IFS=$'\t' read -r line problem; do
+    where="$name:$line"
+    noted "a missed target's reason"
+    [ -z "$problem" ] || lacks "$problem"
+  done < <(missed_targets "$doc")
+}
+
 # ---- The documents ----------------------------------------------------------
 
 # Prints each piece of code as LINE<TAB>KIND<TAB>TEXT (KIND: block, a line
@@ -564,6 +620,7 @@ for doc in "${docs[@]}"; do
     where="$name:$number"
     [[ $text == *'`'*'`'* ]] && check_placed_names "$text"
   done < "$doc"
+  check_missed_targets "$doc" "$name"
 done
 
 echo "named_in_docs: $checked names checked in ${#docs[@]} documents, $missing missing"

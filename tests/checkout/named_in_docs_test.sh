@@ -11,6 +11,13 @@ check="$(dirname "$0")/named_in_docs.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# A run as scripts/bench records it, one figure against two peers, with
+# '¦' for the table's '|': against paplay it misses its target, against the
+# kept stream it holds.
+run='¦ # ¦ Figure ¦ Ours ¦ Peer in the same run ¦ Ratio ¦ Target ¦ Holds ¦|¦---¦---¦---¦---¦---¦---¦---¦'
+run+='|¦ 1 ¦ onset, median ¦ 11 ms ¦ paplay 27 ms ¦ 0.41x ¦ <= 0.3x paplay ¦ no ¦'
+run+='|¦ 1 ¦ onset, median ¦ 11 ms ¦ kept stream 9 ms ¦ 1.25x ¦ <= 1.5x ¦ yes ¦|'
+
 # shellcheck disable=SC2016  # the backticks are the documents' own
 # Each row: what the check must say, then the document's text, in which a
 # line of "~~~" fences a block. "ok N": everything exists, and the check
@@ -58,6 +65,9 @@ rows=(
   'missing|`sudo apt-get install qt6-base-devel`'
   'ok 2|`cmake -S . -B build/test -DKORMEL_WERROR=ON`'
   'missing|`cmake -S . -B build/test -DKORMEL_WERRORS=ON`'
+  "ok 1|$run|- **onset, median**: 11 ms against *paplay 27 ms*, 0.41x; target <= 0.3x paplay. The server's cycle."
+  "missing|$run|- **onset, median**: 11 ms against *kept stream 9 ms*, 1.25x; target <= 1.5x. Its row holds."
+  "missing|$run|- **onset, median**: 11 ms against *paplay 30 ms*, 0.37x; target <= 0.3x paplay. No such row."
 )
 
 failures=0
@@ -68,7 +78,7 @@ for row in "${rows[@]}"; do
   names=""
   [[ $want != "ok "* ]] || { names=${want#ok }; want=ok; }
   doc="$work/row$number.md"
-  tr '|' '\n' <<< "${row#*|}" > "$doc"
+  tr '|' '\n' <<< "${row#*|}" | sed 's/¦/|/g' > "$doc"
   status=0
   "$check" "$source_dir" "$build" "$doc" > "$work/out" 2>&1 || status=$?
   case "$want:$status" in
