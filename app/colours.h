@@ -3,6 +3,9 @@
 // Colours as the window keeps them: 24-bit values red + 256 × green +
 // 65536 × blue (0x00BBGGRR), or 0x800000nn for the desktop's colour nn, which
 // follows the user's colour scheme through Qt's palette.
+//
+// Constants and a mapping through a palette the caller gives: any thread; the
+// window uses them on its event thread.
 
 #include <QColor>
 #include <QPalette>

@@ -5,6 +5,7 @@
 // ends it with a usage error, and so does starting it where there is no
 // display at all. Qt's own options (-platform, -style, -session and the
 // like) are left to Qt. Needs no display and no Qt object.
+// On the main thread, once, before anything else starts.
 
 #include <functional>
 #include <string>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The warning cycle: one tick of the warning timer, and the zone, card and
+// balance that the tick and the mouse both set, over the window they are
+// given (WarningWindow). Everything here runs on the window's event thread.
+
 #include "get_distance.h"
 
 #include <cstdint>

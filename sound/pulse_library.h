@@ -8,6 +8,8 @@
 // The functions the layer uses are reached through one table, under names
 // of our own, filled when the library is loaded; the library keeps its
 // symbols to itself (RTLD_LOCAL), and nothing of ours takes one of its names.
+//
+// Loaded once per process, by whichever thread first asks; any thread.
 
 #include "pulse_functions.h"
 

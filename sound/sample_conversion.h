@@ -7,6 +7,9 @@
 // volume: that one stays the user's to set in a mixer, and a session manager
 // (PipeWire's WirePlumber) saves it and puts it back on the program's next
 // streams. Pure arithmetic: neither the server nor its library is needed.
+//
+// Any thread: the server's thread converts each piece of a playing sound
+// here.
 
 #include <cstddef>
 #include <cstdint>

@@ -12,6 +12,10 @@
 // name, at a new index); a new connection after the server restarted finds
 // its sinks under their old numbers. Two cards with the same description
 // have different names, so different numbers.
+//
+// Under the connection's lock only (pulse_connection.h): the server's thread
+// writes it as the server tells of its sinks, and the callers of the wave-out
+// functions read it.
 
 #include "mm_types.h"
 

@@ -3,6 +3,8 @@
 // How a sound's format and a device's left and right levels map onto a
 // playback stream of the sound server. No server is asked: these need only
 // the client library's own arithmetic (pulse_library.h), loaded already.
+//
+// Any thread, once the library is loaded.
 
 #include "mm_types.h"
 #include "sample_conversion.h"
