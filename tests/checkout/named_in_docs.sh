@@ -417,7 +417,7 @@ check_cache_variable() {
 }
 
 # The Debian packages a document installs are among those scripts/install-deps
-# installs, the only list of them.
+# installs, which names every package the checkout needs.
 check_packages() {
   local package
   for package in "$@"; do
