@@ -5,6 +5,8 @@
 // as its value the entry it shows. Qt's own interface for a list on Linux
 // gives the entry as the name too, so a screen reader would say only
 // "beep.wav" and leave the user guessing what the list is for.
+//
+// On the window's event thread, where Qt asks it for assistive technology.
 
 class QAccessibleInterface;
 class QObject;

@@ -5,6 +5,8 @@
 // words, the readouts' texts. The same words are its description, whose
 // change the desktop's accessibility bridge passes on to a screen reader (it
 // passes on a value's change only for a number).
+//
+// On the window's event thread, where Qt asks it for assistive technology.
 
 class QAccessibleInterface;
 class QObject;

@@ -4,6 +4,8 @@
 // its title, as Qt's main windows and GTK's windows are. Qt gives a top-level
 // widget of no window class of its own the role of a grouping, which the
 // desktop's accessibility bus shows as a "filler", not as a window.
+//
+// On the window's event thread, where Qt asks it for assistive technology.
 
 class QAccessibleInterface;
 class QObject;

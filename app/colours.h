@@ -5,6 +5,9 @@
 // follows the user's colour scheme through Qt's palette. The drawing area's
 // scene is a picture and takes the desktop's colours as the usual light
 // scheme has them, whatever the user's scheme (InLightScheme).
+//
+// Constants and a mapping through a palette the caller gives: any thread; the
+// window uses them on its event thread.
 
 #include <QColor>
 #include <QPalette>

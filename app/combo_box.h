@@ -11,6 +11,8 @@
 //
 // The program calls AddItem and ListIndex, never Qt's addItem and currentIndex:
 // Qt would select the first entry appended and keep the index while one types.
+//
+// On the window's event thread, as every widget.
 
 #include <QComboBox>
 

@@ -6,6 +6,7 @@
 // display at all. Qt's own options (-platform, -style, -session and the
 // like) are left to Qt. Needs no display and no Qt object; its texts are
 // in the user's language when a catalogue is given.
+// On the main thread, once, before anything else starts.
 
 #include <functional>
 #include <string>

@@ -5,6 +5,9 @@
 // same colour) to 21 (black on white), and the text colour that a control
 // takes where its background is one of the window's own colours rather than
 // the desktop's.
+//
+// Pure arithmetic on colours: any thread; the window uses it on its event
+// thread.
 
 #include <QColor>
 

@@ -8,6 +8,8 @@
 // the picture on screen is composed from them with the obstacle inverted
 // over what lies beneath. When the obstacle moves or changes colour only the
 // boxes it left and entered are composed and painted again.
+//
+// On the window's event thread, as every widget.
 
 #include "window_scale.h"
 

@@ -5,6 +5,9 @@
 // down to the largest size at which every caption fits its box, but no
 // further than the first step at or below 6 points. The caller measures the
 // texts, so that the choice itself needs no window and no font.
+//
+// Pure: any thread; the window asks it on its event thread while it lays
+// itself out.
 
 #include <QString>
 

@@ -6,6 +6,7 @@
 #include "desktop.h"
 #include "group_frame.h"
 #include "layer_texts.h"
+#include "play_request.h"
 #include "scene.h"
 #include "wave_out.h"
 
@@ -380,15 +381,13 @@ void Form1::Form_Load()
     if (Combo1->ListCount() == 0)
         return;
 
-    // The first file is selected and loaded, after a stop as every load is,
-    // and its whole sound becomes the play range.
-    GlobalModule::StopSound();
+    // The first file is selected and made ready as every play request makes
+    // its file (a stop, the load, its whole sound the play range), and not
+    // played.
     Combo1->SetListIndex(0);
     // A copy of the entry: the list keeps its text.
     const std::string first = Combo1->Text().toStdString();
-    GlobalModule::LoadWave(first);
-    GlobalModule::StartSample = 0;
-    GlobalModule::EndSample = GlobalModule::SampleCount;
+    GlobalModule::LoadForPlaying(first);
 }
 
 // Entry i of each device list is device i, so a list's position is the
@@ -539,15 +538,10 @@ void Form1::PlaySound(const std::string& sWavFile)
 
     // A bare name is the program's folder's; any other is used as it is.
     const std::string name = sWavFile.find('/') == std::string::npos ? AppPath + "/" + sWavFile : sWavFile;
-    // Stop first: the device may still read the block that the load replaces.
-    GlobalModule::StopSound();
-    // A failed load has said why; what the state then holds is played.
-    GlobalModule::LoadWave(name);
-    // The whole sound.
-    GlobalModule::StartSample = 0;
-    GlobalModule::EndSample = GlobalModule::SampleCount;
-    // DeviceID holds a list position or -1, which 16 bits keep.
-    GlobalModule::PlayWave(static_cast<int16_t>(DeviceID));
+    // Stop, load, the whole sound, play; a failed load has said why, and
+    // what the state then holds is played. DeviceID holds a list position or
+    // -1, which 16 bits keep.
+    GlobalModule::PlayFile(name, static_cast<int16_t>(DeviceID));
 
     playSoundInProgress_ = false;
 }

@@ -6,6 +6,11 @@
 // shutdown, dragging the obstacle with its readouts, choosing the sound file
 // and the warning on the ticks of Timer1. Everything runs on the event
 // thread.
+//
+// Its captions are given where its controls are made (CreateControls), the
+// scene's own texts in the scene's table (scene.h), and the zone's words
+// "Front", "Rear" and "Side" by the warning cycle (ShowZoneAndBalance,
+// warning_cycle.h).
 
 #include "combo_box.h"
 #include "drawing_area.h"

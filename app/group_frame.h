@@ -6,6 +6,8 @@
 // It is drawn here rather than from the style's picture of a frame, which
 // on the desktop's usual style puts the caption above a faint outline and
 // makes Qt load every image format plugin while the window is first shown.
+//
+// On the window's event thread, as every widget.
 
 #include <QGroupBox>
 

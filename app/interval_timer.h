@@ -7,6 +7,8 @@
 // from the following tick on; setting Enabled to true on a running timer
 // changes nothing. A tick that falls due while the previous tick of the same
 // timer is still running (waiting in a yield or a message box) is skipped.
+//
+// On the window's event thread, whose event loop runs its ticks.
 
 #include <QObject>
 #include <QTimer>

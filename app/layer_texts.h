@@ -8,6 +8,9 @@
 // shows them, through this table, which Qt Linguist's lupdate reads. A text
 // made of a fixed part and a number ("..., rc = 2") has one entry with the
 // number's place as %1, so that a translator can move it.
+//
+// On the window's event thread, once Qt's application and the catalogues
+// exist; Has reads only the table, on any thread.
 
 #include <QString>
 

@@ -4,6 +4,8 @@
 // the obstacle `ball`, as objects in stacking order. Position 1 lies on top,
 // position 30 directly on the background. Boxes are left, top, width and
 // height in twips of the drawing area; a line's box holds its two ends.
+//
+// On the window's event thread, which paints it.
 
 #include <QString>
 

@@ -13,6 +13,9 @@
 // The scale is chosen once, when the window is made: the window grows no
 // larger than the screen's available area, and a window that would not fit
 // even at 15 twips a pixel keeps that size.
+//
+// TwipsScale's arithmetic: any thread. MeasureDesktop reads the screen: on
+// the window's event thread.
 
 #include <QPoint>
 #include <QRect>

@@ -40,8 +40,8 @@ std::string Ratio(double ours, double peer)
 
 void PrintRow(const Row& row)
 {
-    std::printf("row\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", row.id.c_str(), row.figure.c_str(), row.ours.c_str(),
-                row.peer.c_str(), row.ratio.c_str(), row.target.c_str(), row.holds.c_str());
+    std::printf("row\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", row.id.c_str(), row.figure.c_str(), row.ours.c_str(),
+                row.peer.c_str(), row.ratio.c_str(), row.target.c_str(), row.holds.c_str(), row.why.c_str());
     std::fflush(stdout);
 }
 

@@ -4,9 +4,12 @@
 // table that scripts/bench prints.
 //
 // A row goes to standard output as one line of tab-separated fields:
-//   row  id  figure  ours  peer  ratio  target  holds
-// where holds is "yes", "no" or "-" (no target). Everything else a
-// benchmark says goes to standard error.
+//   row  id  figure  ours  peer  ratio  target  holds  why
+// where holds is "yes", "no" or "-" (no target), and why is the reason the
+// code is left as it is where the target is missed, or empty where a miss
+// would be a fault to look into: scripts/bench lists the rows of a run that
+// miss, each with its why, under the table. Everything else a benchmark says
+// goes to standard error.
 
 #include <string>
 #include <vector>
@@ -34,6 +37,7 @@ struct Row {
     std::string ratio;
     std::string target;
     std::string holds;  // "yes", "no", "-"
+    std::string why{};  // of a miss; one line, no tab
 };
 
 void PrintRow(const Row& row);

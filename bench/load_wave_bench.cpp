@@ -37,15 +37,26 @@ struct BenchFile {
     size_t tinyChunks;  // empty 8-byte chunks between "WAVE" and "fmt "
     const char* what;
     double target;      // LoadWave's time at most this many times the read's
+    const char* why;    // the code is left as it is where the target is missed
 };
+
+// Why a plain file may load a little slower than one read of it.
+constexpr const char* kPlainFileWhy =
+    "LoadWave reads the file's head before its data, a system call more than the peer, and its block is "
+    "zero-filled, as every block of the sound state is; a warning loads the file once a tick, and a tick "
+    "comes every 100 ms or more.";
 
 // A beep, a long chirp, a long recording; and a file that is all chunk
 // headers, whose load must not cost a call per chunk.
 const BenchFile kFiles[] = {
-    {4 * 1024, 0, "a 4 KiB file", 1.15},
-    {64 * 1024, 0, "a 64 KiB file", 1.15},
-    {8 * 1024 * 1024, 0, "a 8 MiB file", 1.15},
-    {16 * 1024 * 1024, (16 * 1024 * 1024 - 4096) / 8, "a 16 MiB file of 8-byte chunks", 2.0},
+    {4 * 1024, 0, "a 4 KiB file", 1.15, kPlainFileWhy},
+    {64 * 1024, 0, "a 64 KiB file", 1.15, kPlainFileWhy},
+    {8 * 1024 * 1024, 0, "a 8 MiB file", 1.15, kPlainFileWhy},
+    {16 * 1024 * 1024, (16 * 1024 * 1024 - 4096) / 8, "a 16 MiB file of 8-byte chunks", 2.0,
+     "The headers are read through a window of the file, one read call per window rather than per chunk, "
+     "but each chunk is still a header to decode; no buffering brings millions of them down to the cost of "
+     "one read. Recorders and editors do not write files of millions of chunks; the figure is there to show "
+     "that such a file costs in proportion to what it holds, and no more."},
 };
 
 std::filesystem::path g_folder;
@@ -147,7 +158,8 @@ int main(int argc, char** argv)
         const double peer = reporter.MedianNs("ReadWhole" + arg);
         bench::PrintRow({"2", std::string("LoadWave of ") + file.what + ", warm cache (median)", Micros(ours),
                          "open, one read() into one block " + Micros(peer), bench::Ratio(ours, peer),
-                         "<= " + bench::Fixed(file.target, 2) + "x", bench::Holds(peer > 0 && ours <= file.target * peer)});
+                         "<= " + bench::Fixed(file.target, 2) + "x", bench::Holds(peer > 0 && ours <= file.target * peer),
+                         file.why});
     }
     return 0;
 }

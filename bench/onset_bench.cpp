@@ -14,20 +14,21 @@
 // (bench_table.h) and its progress on standard error.
 #include "bare_client.h"
 #include "bench_table.h"
-#include "mouse_input.h"
 #include "sink_recorder.h"
+#include "window_driver.h"
 
 #include "combo_box.h"
 #include "desktop.h"
 #include "form1.h"
 #include "global_module.h"
 #include "riff_file.h"
+#include "test_seams.h"
 #include "wave_out.h"
-#include "wave_out_probes.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWindow>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -375,10 +376,11 @@ bool Bench::MeasureTicks(std::vector<double>& holds, std::vector<double>& playSo
     form_.Start();
     while (!form_.windowHandle() || !form_.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    auto* files = form_.findChild<ComboBox*>(QStringLiteral("Combo1"));
+    WindowDriver driver(form_);
+    auto* files = driver.Find<ComboBox>("Combo1");
     files->AddItem(QString::fromStdString(options_.sound));
     files->SetListIndex(static_cast<int16_t>(files->ListCount() - 1));
-    PlaceObstacle(form_, 2265, 1005);
+    driver.Click(driver.AtPicture(2265, 1005));
     QEventLoop loop;
     int requests = 0;
     form_.onRequest = [&](double ms) {
@@ -502,11 +504,25 @@ void Bench::PrintRows(const std::vector<double>& oursMs, const std::vector<doubl
     const std::string beeps = std::to_string(options_.beeps) + " beeps";
     bench::PrintRow({"1", "warning onset" + on + ", median of " + beeps + " (PlaySound call to first sample at the monitor)",
                      Ms(median), "bare client writing into a stream it keeps open " + Ms(keptMedian),
-                     bench::Ratio(median, keptMedian), "<= 1.5x", bench::Holds(median <= 1.5 * keptMedian)});
+                     bench::Ratio(median, keptMedian), "<= 1.5x", bench::Holds(median <= 1.5 * keptMedian),
+                     "That peer's whole cost is one write into a stream that is open and running; a warning's "
+                     "PlaySound also stops the sound before, loads the file afresh, opens the device and converts "
+                     "the samples to the device's levels. Not making a new stream is what the kept stream saves; "
+                     "where making one is quick, as on PulseAudio, that is a small part of the onset, which the "
+                     "rows below weigh whole against the bare client that opens a stream and against paplay."});
+    // Only a server that starts sounds at its cycles (PipeWire) excuses a miss
+    // against paplay.
+    const std::string paplayWhy =
+        server_.pulseAudio ? ""
+                           : "A sound starts playing at one of the server's cycles, whoever sends it; the bare "
+                             "client writing into a stream it keeps open meets the same wait. What paplay adds is "
+                             "a process start and a new stream, which shrink on a faster machine while the "
+                             "server's cycle does not, so the ratio to it says more about the machine than about "
+                             "the program.";
     bench::PrintRow({"1", "warning onset" + on + ", median", Ms(median),
                      "paplay " + Ms(paplayMedian) + " (process start)", bench::Ratio(median, paplayMedian),
                      "<= " + bench::Fixed(paplayShare, 1) + "x paplay",
-                     bench::Holds(median <= paplayShare * paplayMedian)});
+                     bench::Holds(median <= paplayShare * paplayMedian), paplayWhy});
     bench::PrintRow({"1", "warning onset" + on + ", median", Ms(median),
                      "bare libpulse client, stream open to first sample " + Ms(bareMedian),
                      bench::Ratio(median, bareMedian), server_.pulseAudio ? "<= 1.2x" : "-",

@@ -275,6 +275,9 @@ int main(int argc, char** argv)
     const double peerMedian = bench::Median(peer);
     bench::PrintRow({"6", "start-up, exec to the window shown whole (median of " + std::to_string(options.runs) + ")",
                      Ms(median), "bare Qt program, one empty window " + Ms(peerMedian),
-                     bench::Ratio(median, peerMedian), "<= 1.6x", bench::Holds(median <= 1.6 * peerMedian)});
+                     bench::Ratio(median, peerMedian), "<= 1.6x", bench::Holds(median <= 1.6 * peerMedian),
+                     "The simulator makes and draws some twenty controls with text where the peer draws one empty "
+                     "window; that difference does not shrink with the peer's time, so on a machine that starts "
+                     "processes quickly the ratio grows."});
     return 0;
 }

@@ -34,7 +34,7 @@
 #include "bench_table.h"
 #include "sink_recorder.h"
 
-#include "wave_out_probes.h"
+#include "test_seams.h"
 
 #include <chrono>
 #include <cmath>

@@ -21,10 +21,9 @@
 // Prints table rows on standard output (bench_table.h), progress on
 // standard error.
 #include "bench_table.h"
-#include "mouse_input.h"
+#include "window_driver.h"
 
 #include "desktop.h"
-#include "drawing_area.h"
 #include "form1.h"
 #include "global_memory.h"
 #include "interval_timer.h"
@@ -226,7 +225,8 @@ int main(int argc, char** argv)
     form.Start();
     while (!form.windowHandle()->isExposed())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    auto* timer = form.findChild<IntervalTimer*>(QStringLiteral("Timer1"));
+    WindowDriver driver(form);
+    auto* timer = driver.Find<IntervalTimer>("Timer1");
 
     // At rest: the same process and window, its timer stopped.
     timer->SetEnabled(false);
@@ -244,7 +244,7 @@ int main(int argc, char** argv)
 
     // Warning: touching the front of the car, so every tick comes after
     // 100 ms and plays the first sound of the program's folder.
-    PlaceObstacle(form, 2262, 1080);
+    driver.Click(driver.AtPicture(2262, 1080));
     if (!ServeUntilRequests(form, kFirstSnapshotTicks)) {
         std::fprintf(stderr, "warning_bench: the obstacle does not warn\n");
         return 1;

@@ -11,8 +11,8 @@
 // Prints table rows on standard output (bench_table.h), everything else on
 // standard error.
 #include "bench_table.h"
-#include "mouse_input.h"
 #include "median_reporter.h"
+#include "window_driver.h"
 
 #include "desktop.h"
 #include "drawing_area.h"
@@ -39,18 +39,20 @@ constexpr int kWarmUp = 50;
 // the drawing area: either is a small part of a 16 ms frame.
 constexpr double kTargetRatio = 1.0;
 
-// The window, the obstacle held with the left button, and the next move.
+// The window, the obstacle held with the left button, and the next move,
+// handed to the window as the platform hands it (the tests' driver).
 class Drag {
 public:
-    explicit Drag(Form1& form) : form_(form), window_(form.windowHandle())
+    explicit Drag(Form1& form) : driver_(form)
     {
-        picture_ = form.findChild<DrawingArea*>(QStringLiteral("Picture1"));
-        origin_ = picture_->mapTo(&form, picture_->contentsRect().topLeft());
+        picture_ = driver_.Find<DrawingArea>("Picture1");
+        // The drawing area's corner, once: finding it is no part of a move.
+        origin_ = driver_.AtPicture(0, 0);
         // Pressed over the car: refused, and the button is held from then on.
-        Send(origin_ + QPointF(151, 200), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        driver_.Press(origin_ + QPointF(151, 200));
     }
 
-    ~Drag() { Send(origin_ + QPointF(151, 200), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease); }
+    ~Drag() { driver_.Release(origin_ + QPointF(151, 200)); }
 
     // Three pixels along the front detection area, in range, back and forth:
     // the marker leaves one box and enters another, and every readout but
@@ -60,8 +62,7 @@ public:
         x_ += step_;
         if (x_ > 200 || x_ < 70)
             step_ = -step_;
-        const QPointF at = origin_ + QPointF(x_, 52);
-        Send(at, Qt::LeftButton, Qt::NoButton, QEvent::MouseMove);
+        driver_.Move(origin_ + QPointF(x_, 52), Qt::LeftButton);
         // Whatever the move left for later is painted now.
         QCoreApplication::sendPostedEvents();
     }
@@ -72,19 +73,11 @@ public:
     bool Followed() const { return picture_->BallTop() == picture_->Scale().ToTwips(52) - 300; }
 
 private:
-    void Send(QPointF at, Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type)
-    {
-        qt_handleMouseEvent(window_, at, window_->mapToGlobal(at), state, button, type, Qt::NoModifier,
-                            ++timestamp_);
-    }
-
-    Form1& form_;
-    QWindow* window_;
+    WindowDriver driver_;
     DrawingArea* picture_ = nullptr;
     QPointF origin_;
     double x_ = 70;
     double step_ = 3;
-    int timestamp_ = 0;
 };
 
 Drag* g_drag = nullptr;

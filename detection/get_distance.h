@@ -1,5 +1,8 @@
 #pragma once
 
+// The distance model of the car and the obstacle: pure arithmetic, any
+// thread; the window calls it on its event thread.
+
 #include <cstdint>
 
 // Where the obstacle lies relative to the car, as the last GetDistance call

@@ -1,5 +1,13 @@
 #pragma once
 
+// The warning cycle: one tick of the warning timer, and the zone, card and
+// balance that the tick and the mouse both set, over the window they are
+// given (WarningWindow). The window's Timer1 calls WarningTick on each tick
+// (Form1::Timer1_Timer); the distance, zone and balance come from GetDistance
+// (get_distance.h).
+//
+// Everything here runs on the window's event thread.
+
 #include "get_distance.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "global_module.h"
 #include "recording_host.h"
 #include "riff_file.h"
-#include "test_hooks.h"
+#include "test_seams.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

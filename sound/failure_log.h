@@ -7,6 +7,16 @@
 // of whatever refused: libpulse's error text, a stream's or connection's
 // state, the loader's dlerror(), a file's errno text.
 //
+// A cause is made where the failure is found, as a Failure
+// (PulseConnection::Connect, PulseDevice::Open, PulseDevice::Health,
+// SinkCache::Absence, PulseConnection::Refusal), in libpulse's words
+// (pulse_causes.h). The line is written by the call that the user's request
+// went through: Told in the wave-out calls that open, describe and count
+// devices; PulseDevice::Tell for a prepare, a write, a flush and a sound the
+// server cut short; LoadWave for a file, with the system's errno text; and
+// the window's desktop layer (category "kormel.app") for the program's
+// folder. The balance (waveOutSetVolume, set on every move) tells nothing.
+//
 // The lines go through Qt's logging category "kormel.sound", whose debug
 // lines are off unless QT_LOGGING_RULES turns them on
 // ("kormel.*.debug=true"): by default nothing is written. Nothing is written

@@ -2,6 +2,7 @@
 
 // Copying UTF-8 text into the fixed-size, NUL-ended fields of the sound
 // layer's records (device names, error texts).
+// Pure: any thread.
 
 #include <cstddef>
 #include <string_view>

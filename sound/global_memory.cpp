@@ -1,9 +1,9 @@
 #include "global_memory.h"
 
-#include "test_hooks.h"
+#include "test_seams.h"
 
-#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 
 // A block is one allocation: this header, then the data, aligned for any
@@ -15,7 +15,6 @@ struct GlobalBlock {
 namespace {
 
 std::atomic<size_t> g_blocksInUse{0};
-std::atomic<size_t> g_maxBlockBytes{kMaxGlobalBlockBytes};
 
 constexpr size_t kDataOffset =
     (sizeof(GlobalBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
@@ -24,7 +23,7 @@ constexpr size_t kDataOffset =
 
 HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes)
 {
-    if (bytes > g_maxBlockBytes)
+    if (bytes > (test_seams::Used() ? test_seams::BlockLimit() : kMaxGlobalBlockBytes))
         return nullptr;
     void* memory = (flags & GMEM_ZEROINIT) ? std::calloc(1, kDataOffset + bytes) : std::malloc(kDataOffset + bytes);
     if (!memory)
@@ -56,9 +55,4 @@ HGLOBAL GlobalFree(HGLOBAL block)
 size_t GlobalBlocksInUse()
 {
     return g_blocksInUse;
-}
-
-void GlobalLimitBlockBytes(size_t bytes)
-{
-    g_maxBlockBytes = bytes == 0 ? kMaxGlobalBlockBytes : std::min(bytes, kMaxGlobalBlockBytes);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 // Zero-filled heap blocks with a stable address.
+//
+// Any thread (the count of blocks is atomic); a block is its holder's. The
+// sound state's block is the event thread's, and the server's thread reads it
+// while a sound plays from it.
 
 #include "mm_types.h"
 

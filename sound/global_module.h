@@ -4,6 +4,17 @@
 // WAV file into one sample block, play it on a wave-out device, stop it, and
 // set a device's stereo balance.
 //
+// LoadWave reads a WAV file over the RIFF chunk reader (riff_file.h:
+// mmioDescend, mmioRead) and keeps its format in WaveFormat and, for the
+// extensible form, the 22 bytes after its cbSize in WaveFormatExtension
+// (ReadExtension).
+//
+// Every message of the sound state goes to the window through
+// Host::ShowMessage, which shows it in a message box titled with the
+// program's title: a load's are LoadWave's own fixed texts, a play's the
+// wave-out layer's result code in its words (waveOutGetErrorTextA,
+// wave_out_errors.cpp), shown by PlayWave (ShowDeviceError).
+//
 // Everything here runs on the window's event thread, except WaveOutProc,
 // which only clears SoundPlaying (atomic). The wave-out layer calls it on
 // the sound server's thread when a buffer has played, is dropped by an

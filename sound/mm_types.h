@@ -4,6 +4,9 @@
 // functions (riff_file.h), the memory blocks (global_memory.h) and the
 // wave-out devices (wave_out.h). Multi-byte fields that mirror a file's
 // bytes are little-endian; addresses and handles are native pointers.
+//
+// Records, handles and codes alone, with no call of their own: the calls that
+// take them say on which thread.
 
 #include <cstddef>
 #include <cstdint>

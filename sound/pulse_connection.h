@@ -11,6 +11,13 @@
 //
 // The sink cache (sink_cache.h) follows the server's sinks and its default
 // sink as they change, for as long as the connection lasts.
+//
+// A server that refuses the program is told apart from none by Unconnected,
+// which reads libpulse's error once the connection has failed: "Access
+// denied" (the server wants a cookie the program lacks) gives
+// MMSYSERR_SERVERREFUSED, "The sound server refused the connection"; anything
+// else, "Connection refused" for a missing socket among it, stays
+// MMSYSERR_NODRIVER.
 
 #include "failure_log.h"
 #include "mm_types.h"

@@ -2,10 +2,9 @@
 
 #include "product.h"
 #include "pulse_causes.h"
-#include "wave_out_probes.h"
+#include "test_seams.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -21,9 +20,6 @@ constexpr const char* kStreamName = "Obstacle warning";
 // The longest Reset waits for the server to confirm that it dropped the
 // sound; the buffer is reported done in any case.
 constexpr pa_usec_t kFlushTimeout = 500 * PA_USEC_PER_MSEC;
-
-// For waveOutGetLateUnderflows: written on the server's thread.
-std::atomic<uint32_t> g_lateUnderflows{0};
 
 }  // namespace
 
@@ -414,12 +410,7 @@ void PulseDevice::OnStreamState()
 void PulseDevice::OnUnderflow()
 {
     if (queued_ && framesLeft_ > 0)
-        g_lateUnderflows.fetch_add(1, std::memory_order_relaxed);
-}
-
-uint32_t waveOutGetLateUnderflows()
-{
-    return g_lateUnderflows.load(std::memory_order_relaxed);
+        test_seams::CountLateUnderflow();
 }
 
 // Server's thread: the server has room for more of the sound: a piece at the

@@ -11,9 +11,23 @@
 // server asks for more, each piece at the levels of that moment: a level
 // change reaches a sound that is playing within about 0.1 s.
 //
-// A closed device's stream can be kept for the next open of the same sink
-// and stream format, corked and emptied (Park, Reuse): making a stream costs
-// a round trip to the server, and on PipeWire tens of milliseconds.
+// Finish makes the done report (WOM_DONE) on the thread that finds the buffer
+// done: the server's thread when the sound has played to its end (the drain's
+// answer), when a buffer holds no whole frame (a deferred event), when the
+// stream fails (OnStreamState) or a piece cannot be written (OnWriteRequest),
+// and when a reset's flush is answered, while the caller waits in Reset; the
+// caller's own thread, inside Reset, when the flush gets no answer within
+// 500 ms or the stream is no longer ready. Either way it has come when Reset
+// returns.
+//
+// A closed device's stream can be kept for the next open of the same sink and
+// stream format, corked and emptied (Park, Reuse): making a stream costs a
+// round trip to the server, and on PipeWire tens of milliseconds. The
+// wave-out layer gives a stream back when it closes its device
+// (WaveOut::Keep: Park corks and empties it, and it waits there, one a sink)
+// and takes it up at the next open of that sink (WaveOut::OpenDevice) when
+// Reuse finds it fit: the same stream format on the same connection, and not
+// failed since. The first write uncorks it (Uncork).
 
 #include "failure_log.h"
 #include "mm_types.h"

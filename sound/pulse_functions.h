@@ -4,6 +4,9 @@
 // without its "pa_", as one list (X is a macro that takes a name): the
 // layer's table of them (pulse_library.h) and the tests' stand-in libraries
 // are both made from it.
+//
+// A list of names, with no call of its own: the callers say on which thread
+// (pulse_connection.h).
 
 #define KORMEL_PULSE_FUNCTIONS(X)     \
     X(bytes_to_usec)                  \

@@ -8,6 +8,13 @@
 // The functions the layer uses are reached through one table, under names
 // of our own, filled when the library is loaded; the library keeps its
 // symbols to itself (RTLD_LOCAL), and nothing of ours takes one of its names.
+//
+// The window's first question for its devices loads it. Without it
+// (PulseConnection::Refusal) no device is listed and waveOutOpen answers
+// MMSYSERR_NODRIVER, "No sound server is running"; the loader's words are
+// kept (PulseLibraryError).
+//
+// Loaded once per process, by whichever thread first asks; any thread.
 
 #include "pulse_functions.h"
 

@@ -2,6 +2,9 @@
 
 // Owners of the client library's handles that the layer keeps or hands on:
 // requests (pa_operation) and property lists.
+//
+// Where the library may be called: with the connection's lock held, or on the
+// server's thread.
 
 #include "pulse_library.h"
 

@@ -1,13 +1,12 @@
 #include "riff_file.h"
 
-#include "test_hooks.h"
+#include "test_seams.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -29,12 +28,6 @@ struct MmioFile {
 
 namespace {
 
-std::atomic<bool> g_failNextRead{false};
-// The system's read; tests put a stand-in here (test_hooks.h).
-std::atomic<MmioSystemRead> g_systemRead{&pread};
-std::atomic<uint64_t> g_reads{0};
-std::atomic<uint64_t> g_bytesRead{0};
-
 constexpr FOURCC kRiff = 'R' | 'I' << 8 | 'F' << 16 | uint32_t{'F'} << 24;
 
 uint32_t LittleEndian32(const unsigned char* bytes)
@@ -49,11 +42,11 @@ ssize_t ReadFromFile(const MmioFile& file, uint64_t offset, void* dest, size_t c
 {
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = g_systemRead.load(std::memory_order_relaxed)(
-            file.fd, static_cast<char*>(dest) + done, count - done, static_cast<off_t>(offset + done));
-        g_reads.fetch_add(1, std::memory_order_relaxed);
-        if (n > 0)
-            g_bytesRead.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
+        char* const into = static_cast<char*>(dest) + done;
+        const auto at = static_cast<off_t>(offset + done);
+        // A test may count the reads or hand the file over in its own way.
+        const ssize_t n = test_seams::Used() ? test_seams::Read(file.fd, into, count - done, at)
+                                             : pread(file.fd, into, count - done, at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -178,7 +171,7 @@ int32_t mmioRead(HMMIO file, char* dest, int32_t count)
 {
     if (!file || (!dest && count > 0))
         return -1;
-    if (g_failNextRead.exchange(false)) {
+    if (test_seams::Used() && test_seams::TakeReadFailure()) {
         errno = EIO;
         return -1;
     }
@@ -212,19 +205,4 @@ MMRESULT mmioClose(HMMIO file, uint32_t /*flags*/)
     close(file->fd);
     delete file;
     return MMSYSERR_NOERROR;
-}
-
-void mmioFailNextRead()
-{
-    g_failNextRead = true;
-}
-
-void mmioReadThrough(MmioSystemRead read)
-{
-    g_systemRead = read ? read : &pread;
-}
-
-MmioReadTally mmioReadsSoFar()
-{
-    return {g_reads.load(std::memory_order_relaxed), g_bytesRead.load(std::memory_order_relaxed)};
 }

@@ -9,6 +9,9 @@
 // bounds every search and every read, so a chunk that claims more bytes than
 // its parent or the file holds ends the search there, and no read is asked
 // for beyond the end of the file.
+//
+// Any thread, a file by one thread at a time; the program reads its sounds on
+// the window's event thread (LoadWave).
 
 #include "mm_types.h"
 

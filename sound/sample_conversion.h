@@ -7,6 +7,17 @@
 // volume: that one stays the user's to set in a mixer, and a session manager
 // (PipeWire's WirePlumber) saves it and puts it back on the program's next
 // streams. Pure arithmetic: neither the server nor its library is needed.
+//
+// ConvertFrames is where the pan is applied: PulseDevice::Feed
+// (pulse_device.h) converts every piece it hands the server here, at gains
+// that come from the device's levels (GainsFor, stream_format.h). SetBalance
+// (global_module.h) makes the levels from the balance; waveOutSetVolume keeps
+// them per sink and hands them to the devices open there
+// (PulseDevice::ApplyLevels). Neither the stream's volume nor the sink's is
+// ever set.
+//
+// Any thread: the server's thread converts each piece of a playing sound
+// here.
 
 #include <cstddef>
 #include <cstdint>

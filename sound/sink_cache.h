@@ -12,6 +12,23 @@
 // name, at a new index); a new connection after the server restarted finds
 // its sinks under their old numbers. Two cards with the same description
 // have different names, so different numbers.
+//
+// When a card is unplugged, the connection hears its sink go
+// (PulseConnection::OnSubscription) and tells Remove; the number stays. A
+// stream on the sink fails with it: a sound playing there ends and is
+// reported done (PulseDevice::OnStreamState), and a stream kept there for the
+// next sound ends too. From then on waveOutOpen answers the number with
+// MMSYSERR_BADDEVICEID and plays nowhere else, and a request that meets the
+// removal between its open and its write is told that the device was removed
+// (PulseDevice::Health). When the card is back under the same name, Update
+// gives it its old number, and the wave-out layer its old levels. A card
+// never seen before gets the next number, which the wave-out layer reports to
+// the routine set by waveOutSetArrivalCallback: the window's, which appends
+// it to its lists.
+//
+// Under the connection's lock only (pulse_connection.h): the server's thread
+// writes it as the server tells of its sinks, and the callers of the wave-out
+// functions read it.
 
 #include "mm_types.h"
 

@@ -3,6 +3,18 @@
 // How a sound's format and a device's left and right levels map onto a
 // playback stream of the sound server. No server is asked: these need only
 // the client library's own arithmetic (pulse_library.h), loaded already.
+//
+// StreamFormatOf decides which sounds play: CodingOf takes the tag, or the
+// extensible form's SubFormat (TagOf), with its container and valid bits, and
+// MapChannels puts each channel where the mask's bits say
+// (kSpeakerPositions), the rest in the default order. LoadWave asks it before
+// it takes a format (waveOutOpen with WAVE_FORMAT_QUERY, answered without the
+// server), so that a file that cannot play says "The sound device cannot play
+// this format" and the previous sound plays on; PlayWave hands the format
+// with its extension after it. The list for users is the manual page's SOUND
+// FILES (docs/kormel-obstacle.h2m).
+//
+// Any thread, once the library is loaded.
 
 #include "mm_types.h"
 #include "sample_conversion.h"

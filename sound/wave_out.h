@@ -42,6 +42,9 @@
 //
 // A handle that names no open device gives MMSYSERR_INVALHANDLE and changes
 // nothing. waveOutGetErrorTextA gives every code a text for the user.
+//
+// Any thread but the sound server's, which these functions refuse; the
+// program calls them on the window's event thread.
 
 #include "mm_types.h"
 

@@ -9,12 +9,10 @@
 #include "fixed_text.h"
 #include "pulse_connection.h"
 #include "pulse_device.h"
-#include "test_hooks.h"
+#include "test_seams.h"
 #include "wave_out.h"
-#include "wave_out_probes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -31,9 +29,6 @@ constexpr uint32_t kCallbackTypeMask = 0x70000;
 constexpr uint32_t kCapsVolume = 0x4;    // the device has a volume
 constexpr uint32_t kCapsLrVolume = 0x8;  // with separate left and right levels
 constexpr uint32_t kBothFull = 0xFFFFFFFF;
-
-std::atomic<MMRESULT> g_failNextPrepare{MMSYSERR_NOERROR};
-std::atomic<MMRESULT> g_failNextWrite{MMSYSERR_NOERROR};
 
 // Who learns of new device numbers. Set on any thread and called on the
 // server's thread, under a lock of its own, so that setting it needs neither
@@ -71,12 +66,14 @@ std::string DeviceAsk(const char* verb, uintptr_t deviceId)
 }
 
 // Why a step of playing cannot go on: the failure a test asked for at this
-// step, or a device whose stream has died, said by each step that meets it,
-// so once per request.
-Failure StepFailure(std::atomic<MMRESULT>& failNext, PulseDevice& device)
+// step (test_seams.h), or a device whose stream has died, said by each step
+// that meets it, so once per request.
+Failure StepFailure(test_seams::Step step, PulseDevice& device)
 {
-    if (const MMRESULT injected = failNext.exchange(MMSYSERR_NOERROR))
-        return {injected, "made to fail by a test"};
+    if (test_seams::Used()) {
+        if (const MMRESULT injected = test_seams::TakeFailure(step))
+            return {injected, "made to fail by a test"};
+    }
     return device.Health();
 }
 
@@ -319,7 +316,7 @@ void WaveOut::Keep(std::unique_ptr<PulseDevice> device)
 MMRESULT WaveOut::Prepare(HWAVEOUT handle, WAVEHDR* header, uint32_t size)
 {
     return WithHeader(handle, header, size, HeaderUse::Prepare, [header](PulseDevice& device) {
-        if (const Failure failed = StepFailure(g_failNextPrepare, device))
+        if (const Failure failed = StepFailure(test_seams::Step::Prepare, device))
             return device.Tell("prepare", failed);
         header->dwFlags |= WHDR_PREPARED;
         return MMSYSERR_NOERROR;
@@ -337,7 +334,7 @@ MMRESULT WaveOut::Unprepare(HWAVEOUT handle, WAVEHDR* header, uint32_t size)
 MMRESULT WaveOut::Write(HWAVEOUT handle, WAVEHDR* header, uint32_t size)
 {
     return WithHeader(handle, header, size, HeaderUse::Write, [header](PulseDevice& device) {
-        if (const Failure failed = StepFailure(g_failNextWrite, device))
+        if (const Failure failed = StepFailure(test_seams::Step::Write, device))
             return device.Tell("write", failed);
         return device.Tell("write", device.Write(header));
     });
@@ -475,32 +472,20 @@ MMRESULT waveOutClose(HWAVEOUT device)
     return WaveOut::Instance().Close(device);
 }
 
-MMRESULT waveOutGetStreamLatency(HWAVEOUT device, uint32_t* requestedUsec, uint32_t* grantedUsec)
-{
-    return WaveOut::Instance().StreamLatency(device, requestedUsec, grantedUsec);
-}
-
-uint32_t waveOutGetRequestedLatency()
-{
-    return static_cast<uint32_t>(kTargetLatency);
-}
-
 MMRESULT waveOutSetVolume(uint32_t deviceId, uint32_t volume)
 {
     return WaveOut::Instance().SetVolume(deviceId, volume);
 }
 
+// What the tests and the benchmarks read back of the layer (test_seams.h);
+// the program never asks.
+
+MMRESULT waveOutGetStreamLatency(HWAVEOUT device, uint32_t* requestedUsec, uint32_t* grantedUsec)
+{
+    return WaveOut::Instance().StreamLatency(device, requestedUsec, grantedUsec);
+}
+
 MMRESULT waveOutGetVolume(uint32_t deviceId, uint32_t* volume)
 {
     return WaveOut::Instance().GetVolume(deviceId, volume);
-}
-
-void waveOutFailNextPrepare(MMRESULT code)
-{
-    g_failNextPrepare = code;
-}
-
-void waveOutFailNextWrite(MMRESULT code)
-{
-    g_failNextWrite = code;
 }

@@ -11,7 +11,7 @@
 #include "recorded_windows.h"
 #include "sound_server.h"
 #include "temp_files.h"
-#include "test_hooks.h"
+#include "test_seams.h"
 #include "window_driver.h"
 
 #include <QApplication>

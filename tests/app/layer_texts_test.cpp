@@ -12,7 +12,7 @@
 #include "product.h"
 #include "recording_host.h"
 #include "temp_files.h"
-#include "test_hooks.h"
+#include "test_seams.h"
 #include "wave_out.h"
 #include "warning_cycle.h"
 

@@ -149,7 +149,7 @@ TEST(Closing, CentresEveryDeviceAndStopsTheSound)
         frontBefore = DeviceLevels(0);
         rearBefore = DeviceLevels(1);
 
-        soundtest::PlayFile(tone, 0);
+        GlobalModule::PlayFile(tone, 0);
         soundsBefore = ServerListsSounds(1) ? 1 : soundtest::UncorkedSoundsOnTheServer();
 
         driver.Window()->close();

@@ -3,7 +3,8 @@
 # them behind: every path, script, program, option, test label and build
 # target that README.md, CONTRIBUTING.md and docs/*.md write as code (in
 # `backticks` or in a fenced block), every file they link to, and every
-# function they place in a file.
+# function they place in a file; and that a recorded benchmark run gives a
+# reason only for a target that its table shows missed.
 #
 #   named_in_docs.sh [--verbose] SOURCE BUILD [DOC...]
 #
@@ -13,13 +14,13 @@
 # on standard error. What counts as named, and where
 # it must be:
 #
-#   app/x.cpp, tools/*.bash      a file or folder of the checkout (a '*'
+#   app/x.cpp, harness/*.bash    a file or folder of the checkout (a '*'
 #                                stands for any part of a name)
 #   global_module.*, x.h         a file of the checkout by its name alone;
 #                                a picture, sound, text or log file may also
 #                                be one the build makes or one the code
 #                                names (an output such as report.txt)
-#   <build>/tools/x              made by the build, found in BUILD
+#   <build>/harness/x            made by the build, found in BUILD
 #   build/T/...                  a build folder that a script names
 #                                (build/T appears in the code), or that a
 #                                'cmake -B DIR' of the documents makes;
@@ -37,6 +38,9 @@
 #   cmake --build D --target T   a target of the build
 #   cmake -DKORMEL_X=...         a variable that the build reads
 #   apt-get install PACKAGE      a package that scripts/install-deps installs
+#   - **F**: O against *P*, ...  a missed target's reason (scripts/bench
+#                                writes it under its table): the table's
+#                                row of figure F and peer P misses
 #
 # Commands are split at ' | ', '&&', '||' and ';'; in a fenced block '#'
 # starts a comment. Words with '$', placeholders in capitals (FILE, N) and
@@ -237,7 +241,7 @@ check_path() {
   named_file_in_checkout "$word" && return 0
   if has_extension "$word" "$data_extensions"; then
     # What the build makes, not what a test has left behind in it.
-    find "$build"/app "$build"/tools "$build"/bench -maxdepth 1 -name "$word" -print -quit 2> /dev/null |
+    find "$build"/app "$build"/tools "$build"/harness "$build"/bench -maxdepth 1 -name "$word" -print -quit 2> /dev/null |
       grep -q . && return 0
     named_by_code "$word" && return 0
   fi
@@ -287,7 +291,7 @@ our_command() {
     */*) [ -f "$source_dir/$word" ] && [ -x "$source_dir/$word" ] && echo "script $source_dir/$word"; return ;;
   esac
   [[ $word =~ ^[a-z][a-z0-9_-]+$ ]] || return 0
-  for found in "$build"/tools/"$word" "$build"/bench/"$word"; do
+  for found in "$build"/harness/"$word" "$build"/tools/"$word" "$build"/bench/"$word"; do
     [ -f "$found" ] && [ -x "$found" ] && { echo "program $found"; return; }
   done
   return 0
@@ -413,7 +417,7 @@ check_cache_variable() {
 }
 
 # The Debian packages a document installs are among those scripts/install-deps
-# installs, the only list of them.
+# installs, which names every package the checkout needs.
 check_packages() {
   local package
   for package in "$@"; do
@@ -470,7 +474,10 @@ check_placed_names() {
     path=${BASH_REMATCH[7]}
     line=${line#*"${BASH_REMATCH[0]}"}
     in_checkout "$path" || continue
-    files=$(compgen -G "$source_dir/$path")
+    # Only files hold names: a folder in the parentheses (a build folder
+    # beside a step's name) places nothing.
+    files=$(compgen -G "$source_dir/$path" | while read -r file; do [ -f "$file" ] && echo "$file"; done || true)
+    [ -n "$files" ] || continue
     while [[ $names =~ \`([A-Za-z_][A-Za-z0-9_:~]*) ]]; do
       name=${BASH_REMATCH[1]}
       names=${names#*"${BASH_REMATCH[0]}"}
@@ -483,6 +490,58 @@ check_placed_names() {
       [ $found = yes ] || lacks "'$name' is not in $path"
     done
   done
+}
+
+# ---- A recorded run's missed targets ------------------------------------------
+
+# A run of scripts/bench as it records it (docs/PERFORMANCE.md): the table of
+# figures, and under it a line for each target the run missed, with the
+# reason the code is left as it is:
+#   - **FIGURE**: OURS against *PEER*, RATIO; target TARGET. REASON
+# Each such line must name, by its figure and its peer, a row of the
+# document's table, and that row must miss its target (Holds "no"): a
+# reason left beside a row that holds says what the table contradicts.
+# Prints LINE<TAB>what is wrong, or LINE<TAB> for a reason that stands.
+missed_targets() {
+  awk '
+    function trim(text) { gsub(/^ +| +$/, "", text); return text }
+    /^\| # \| Figure \|/ { table = 1; next }
+    table && /^\|---/ { next }
+    table && /^\| / {
+      split($0, cell, "|")
+      holds[trim(cell[3]) "\t" trim(cell[5])] = trim(cell[8])
+      next
+    }
+    { table = 0 }
+    /^- \*\*.*\*\*: .* against \*.*\*, / {
+      rest = substr($0, 5)
+      figure = substr(rest, 1, index(rest, "**: ") - 1)
+      rest = substr(rest, index(rest, " against *") + 10)
+      peer = substr(rest, 1, index(rest, "*, ") - 1)
+      reasons[++count] = NR "\t" figure "\t" peer
+    }
+    END {
+      for (i = 1; i <= count; i++) {
+        split(reasons[i], reason, "\t")
+        key = reason[2] "\t" reason[3]
+        what = "\"" reason[2] "\" against \"" reason[3] "\""
+        if (!(key in holds))
+          print reason[1] "\tthe missed target " what " is no row of the table"
+        else if (holds[key] != "no")
+          print reason[1] "\ta reason for missing " what ", whose row holds (" holds[key] ")"
+        else
+          print reason[1] "\t"
+      }
+    }' "$1"
+}
+
+check_missed_targets() {
+  local doc=$1 name=$2 line problem
+  while IFS=$'\t' read -r line problem; do
+    where="$name:$line"
+    noted "a missed target's reason"
+    [ -z "$problem" ] || lacks "$problem"
+  done < <(missed_targets "$doc")
 }
 
 # ---- The documents ----------------------------------------------------------
@@ -564,6 +623,7 @@ for doc in "${docs[@]}"; do
     where="$name:$number"
     [[ $text == *'`'*'`'* ]] && check_placed_names "$text"
   done < "$doc"
+  check_missed_targets "$doc" "$name"
 done
 
 echo "named_in_docs: $checked names checked in ${#docs[@]} documents, $missing missing"

@@ -11,26 +11,33 @@ check="$(dirname "$0")/named_in_docs.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# A run as scripts/bench records it, one figure against two peers, with
+# '¦' for the table's '|': against paplay it misses its target, against the
+# kept stream it holds.
+run='¦ # ¦ Figure ¦ Ours ¦ Peer in the same run ¦ Ratio ¦ Target ¦ Holds ¦|¦---¦---¦---¦---¦---¦---¦---¦'
+run+='|¦ 1 ¦ onset, median ¦ 11 ms ¦ paplay 27 ms ¦ 0.41x ¦ <= 0.3x paplay ¦ no ¦'
+run+='|¦ 1 ¦ onset, median ¦ 11 ms ¦ kept stream 9 ms ¦ 1.25x ¦ <= 1.5x ¦ yes ¦|'
+
 # shellcheck disable=SC2016  # the backticks are the documents' own
 # Each row: what the check must say, then the document's text, in which a
 # line of "~~~" fences a block. "ok N": everything exists, and the check
 # looks up N names (so none goes unread); "missing": the check fails, and
 # names the line.
 rows=(
-  'ok 1|The session is in `tools/desktop-session.bash`.'
-  'missing|The session is in `tools/desktop-sessions.bash`.'
+  'ok 1|The session is in `harness/desktop-session.bash`.'
+  'missing|The session is in `harness/desktop-sessions.bash`.'
   'missing|The recorder is in `tool/sink_recorder.h`.'
   'ok 2|The loader is `riff_file.*` and its owner `global_module.h`.'
   'missing|The loader is `riff_files.*`.'
   'ok 3|Run `scripts/soak --seed 7 --minutes 3`.'
   'missing|Run `scripts/soak --seeds 7`.'
-  'ok 3|A span may run on: `scripts/soak|--seed 7` and `tools/silence.h`.'
+  'ok 3|A span may run on: `scripts/soak|--seed 7` and `harness/silence.h`.'
   'missing|A span may run on: `scripts/soak|--seeds 7`.'
   'ok 2|~~~|scripts/test --quick   # a comment --not-an-option|~~~'
   'missing|~~~|scripts/test --fast|~~~'
-  'ok 2|`<build>/tools/beep-report --tsv FILE.wav`'
-  'missing|`<build>/tools/beep-report --csv FILE.wav`'
-  'missing|`<build>/tools/beep-reporter`'
+  'ok 2|`<build>/harness/beep-report --tsv FILE.wav`'
+  'missing|`<build>/harness/beep-report --csv FILE.wav`'
+  'missing|`<build>/harness/beep-reporter`'
   'ok 2|`kormel-obstacle -h` and `kormel-obstacle --version`'
   'missing|`kormel-obstacle --verbose`'
   'ok 4|`tests/support/private-pulse run ctest --test-dir build/test -L plays -R warning_end_to_end`'
@@ -58,6 +65,9 @@ rows=(
   'missing|`sudo apt-get install qt6-base-devel`'
   'ok 2|`cmake -S . -B build/test -DKORMEL_WERROR=ON`'
   'missing|`cmake -S . -B build/test -DKORMEL_WERRORS=ON`'
+  "ok 1|$run|- **onset, median**: 11 ms against *paplay 27 ms*, 0.41x; target <= 0.3x paplay. The server's cycle."
+  "missing|$run|- **onset, median**: 11 ms against *kept stream 9 ms*, 1.25x; target <= 1.5x. Its row holds."
+  "missing|$run|- **onset, median**: 11 ms against *paplay 30 ms*, 0.37x; target <= 0.3x paplay. No such row."
 )
 
 failures=0
@@ -68,7 +78,7 @@ for row in "${rows[@]}"; do
   names=""
   [[ $want != "ok "* ]] || { names=${want#ok }; want=ok; }
   doc="$work/row$number.md"
-  tr '|' '\n' <<< "${row#*|}" > "$doc"
+  tr '|' '\n' <<< "${row#*|}" | sed 's/¦/|/g' > "$doc"
   status=0
   "$check" "$source_dir" "$build" "$doc" > "$work/out" 2>&1 || status=$?
   case "$want:$status" in

@@ -17,14 +17,14 @@ source_dir=$1 build=$2 out=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -n "${KORMEL_PULSE_DIR:-}" ] || fail "no private sound server; run under tests/support/private-pulse"
 
-GRAB_SCREEN="$build/tools/grab-screen"
-WINDOW_LAYOUT="$build/tools/window-layout"
-RECORD_SINKS="$build/tools/record-sinks"
-RECORDING_FRAMES="$build/tools/recording-frames"
-beep_report="$build/tools/beep-report"
-slice_recording="$build/tools/slice-recording"
-# shellcheck source=tools/desktop-session.bash
-source "$source_dir/tools/desktop-session.bash"
+GRAB_SCREEN="$build/harness/grab-screen"
+WINDOW_LAYOUT="$build/harness/window-layout"
+RECORD_SINKS="$build/harness/record-sinks"
+RECORDING_FRAMES="$build/harness/recording-frames"
+beep_report="$build/harness/beep-report"
+slice_recording="$build/harness/slice-recording"
+# shellcheck source=harness/desktop-session.bash
+source "$source_dir/harness/desktop-session.bash"
 
 # The folder belongs to this test: what an earlier run left goes.
 rm -rf "$out"

@@ -13,7 +13,7 @@ folder=$(cd "$1" && pwd)
 build=$2
 here=$(cd "$(dirname "$0")" && pwd)
 page="$folder/report.html" text="$folder/report.txt"
-IMAGE_COLOURS="$build/tools/image-colours"
+IMAGE_COLOURS="$build/harness/image-colours"
 # Five stops and two sweeps, as the demonstration runs them.
 readonly STOPS=5 SWEEPS=2
 # Not blank: this share of the screenshot at least differs from its

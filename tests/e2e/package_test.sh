@@ -27,14 +27,14 @@ if dpkg-query -W -f='${Status}' kormel-obstacle 2> /dev/null | grep -q 'install 
   skip "kormel-obstacle is installed on this machine already; the test would replace it"
 fi
 
-GRAB_SCREEN="$build/tools/grab-screen"
-WINDOW_LAYOUT="$build/tools/window-layout"
-RECORD_SINKS="$build/tools/record-sinks"
-RECORDING_FRAMES="$build/tools/recording-frames"
-beep_report="$build/tools/beep-report"
-slice_recording="$build/tools/slice-recording"
-# shellcheck source=tools/desktop-session.bash
-source "$source_dir/tools/desktop-session.bash"
+GRAB_SCREEN="$build/harness/grab-screen"
+WINDOW_LAYOUT="$build/harness/window-layout"
+RECORD_SINKS="$build/harness/record-sinks"
+RECORDING_FRAMES="$build/harness/recording-frames"
+beep_report="$build/harness/beep-report"
+slice_recording="$build/harness/slice-recording"
+# shellcheck source=harness/desktop-session.bash
+source "$source_dir/harness/desktop-session.bash"
 
 work=$(mktemp -d /tmp/kormel-package.XXXXXX)
 installed=no

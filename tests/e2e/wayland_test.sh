@@ -25,9 +25,9 @@ source_dir=$1 build=$2 probe=$3 out=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 program="$build/app/kormel-obstacle"
-GRAB_SCREEN="$build/tools/grab-screen"
-WINDOW_LAYOUT="$build/tools/window-layout"
-find_image="$build/tools/find-image"
+GRAB_SCREEN="$build/harness/grab-screen"
+WINDOW_LAYOUT="$build/harness/window-layout"
+find_image="$build/harness/find-image"
 # The desktop entry, named by the program's desktop id.
 desktop_entries=("$source_dir"/app/resources/*.desktop.in)
 [ ${#desktop_entries[@]} -eq 1 ] || fail "not one desktop entry in app/resources/: ${desktop_entries[*]}"
@@ -39,8 +39,8 @@ done
 rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-# shellcheck source=tools/desktop-session.bash
-source "$source_dir/tools/desktop-session.bash"
+# shellcheck source=harness/desktop-session.bash
+source "$source_dir/harness/desktop-session.bash"
 session_begin "$out/logs"
 export PULSE_SERVER=unix:/nonexistent/kormel-obstacle/native
 

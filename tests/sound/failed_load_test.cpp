@@ -3,7 +3,7 @@
 // never its samples in the failed file's format; nothing where a device's
 // failure had already released its block.
 #include "sound_fixture.h"
-#include "test_hooks.h"
+#include "test_seams.h"
 
 #include <cerrno>
 #include <cstring>

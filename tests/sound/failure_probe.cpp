@@ -25,7 +25,7 @@
 #include "play_request.h"
 #include "slowdown.h"
 #include "sound_server.h"
-#include "test_hooks.h"
+#include "test_seams.h"
 #include "wave_out.h"
 
 #include <chrono>
@@ -66,7 +66,7 @@ int Unable(const char* what)
 int Play(const std::string& file, int16_t device)
 {
     waveOutGetNumDevs();
-    soundtest::PlayFile(file, device);
+    GlobalModule::PlayFile(file, device);
     return 0;
 }
 
@@ -74,7 +74,7 @@ int Beeps(const std::string& file, int count)
 {
     waveOutGetNumDevs();
     for (int beep = 0; beep < count; ++beep) {
-        soundtest::PlayFile(file, 0);
+        GlobalModule::PlayFile(file, 0);
         if (!Eventually([] { return GlobalModule::SoundPlaying == GlobalModule::kFalse; }))
             return Unable("a beep was never reported done");
     }
@@ -85,7 +85,7 @@ int SinkRemoved(const std::string& file)
 {
     if (waveOutGetNumDevs() != 2)
         return Unable("the server does not have its two sinks");
-    soundtest::PlayFile(file, 1);
+    GlobalModule::PlayFile(file, 1);
     if (GlobalModule::SoundPlaying != GlobalModule::kTrue)
         return Unable("the sound does not play");
     if (!soundtest::RemoveSink("rear"))
@@ -94,7 +94,7 @@ int SinkRemoved(const std::string& file)
         return Unable("the sound cut short was never reported done");
     if (!Eventually([] { return waveOutGetNumDevs() == 1; }))
         return Unable("the layer never heard that the sink was gone");
-    soundtest::PlayFile(file, 1);
+    GlobalModule::PlayFile(file, 1);
     return 0;
 }
 

@@ -3,7 +3,7 @@
 #include "load_cases.h"
 #include "load_file_kinds.h"
 #include "sound_fixture.h"
-#include "test_hooks.h"
+#include "test_seams.h"
 
 #include <dirent.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Playing the loaded sound on the private server's sinks, judged by what the
 // sinks' monitors actually receive.
 #include "sound_fixture.h"
-#include "test_hooks.h"
+#include "test_seams.h"
 
 #include <algorithm>
 #include <cmath>

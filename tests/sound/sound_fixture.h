@@ -12,8 +12,8 @@
 #include "slowdown.h"
 #include "sound_server.h"
 #include "temp_files.h"
+#include "test_seams.h"
 #include "wave_out.h"
-#include "wave_out_probes.h"
 
 #include <gtest/gtest.h>
 

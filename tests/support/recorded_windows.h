@@ -1,7 +1,7 @@
 #pragma once
 
 // What a sink played, as the tests judge it: the samples of its recorder
-// (SinkRecorder, from the tools) in windows of 10 ms.
+// (SinkRecorder, from the harness) in windows of 10 ms.
 
 #include <cstddef>
 #include <cstdint>

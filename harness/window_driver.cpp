@@ -1,8 +1,8 @@
 #include "window_driver.h"
 
 #include "drawing_area.h"
+#include "test_seams.h"
 #include "wave_out.h"
-#include "wave_out_probes.h"
 
 #include <QCoreApplication>
 #include <QWindow>

@@ -1,6 +1,14 @@
 # Reading what our tools answer, and the measures the checks compare, for
-# the desktop session's scripts (tools/desktop-session.bash sources it).
+# the desktop session's scripts (harness/desktop-session.bash sources it).
 # Sourced, not run.
+#
+# A script takes what it needs from the program and the harness, never from a
+# copy: a control's box from window-layout (the boxes that Form1's own layout
+# code gives), the frames recorded so far from the recording's header, which
+# record-sinks keeps up to date and recording-frames reads, and a column of
+# beep-report --tsv, position-oracle or window-layout by the name in its #KIND
+# header (session_columns). The desktop session finds the program's windows by
+# its process, and reads its title from the main window.
 #
 #   session_columns KIND COLUMN...  the rows of KIND of a table on standard
 #                                   input, as beep-report --tsv,

@@ -1,6 +1,6 @@
-# What the warning demonstration (tools/demonstrate-warning) measured and
+# What the warning demonstration (harness/demonstrate-warning) measured and
 # judged at each stop and sweep step, kept as tables for the report page
-# (tools/demonstration/report-page). Sourced by the demonstration.
+# (harness/demonstration/report-page). Sourced by the demonstration.
 #
 #   record_expectation I TEXT  what station I must do, in words
 #   record_failure TEXT        a failed check of the current station

@@ -1,6 +1,6 @@
 #pragma once
 
-// One client connection to the sound server of PULSE_SERVER, for the tools
+// One client connection to the sound server of PULSE_SERVER, for the harness
 // and the benchmarks: a threaded main loop, a context on it, and waits for
 // the server that end at a deadline. Linked to libpulse as its clients are;
 // the simulator's own layer (sound/) is apart from it, so that the bare

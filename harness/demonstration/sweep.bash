@@ -1,4 +1,4 @@
-# The sweep of the warning demonstration (tools/demonstrate-warning): after
+# The sweep of the warning demonstration (harness/demonstrate-warning): after
 # the five stops the real pointer carries the obstacle in front of the car
 # from beyond the warning's range to touching it, then round the car's right
 # side and behind it the same way, and each step is recorded and checked as

@@ -8,6 +8,12 @@
 // tests) take what they expect from here, never from detection/ or sound/:
 // a check must not ask the code it checks.
 //
+// The program position-oracle answers ExpectAt for scripts and report writers
+// (one position row a point, its columns named by the #position header;
+// points from the command line or from standard input), read through
+// session_position (desktop-session.bash) by the demonstration and the fault
+// run.
+//
 // Points are twips of the drawing area, taken in single precision as the
 // window takes a pointer position.
 

@@ -1,5 +1,5 @@
 # A desktop session for driving the simulator as a user would, shared by the
-# warning demonstration (tools/demonstrate-warning), the end-to-end tests
+# warning demonstration (harness/demonstrate-warning), the end-to-end tests
 # (tests/e2e/*.sh) and the fault run (scripts/soak).
 # Sourced, not run. It gives:
 #
@@ -55,7 +55,7 @@ readonly SESSION_TWIPS_PER_PIXEL=15
 SESSION_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly SESSION_HERE
 readonly SESSION_PRIVATE_PULSE="$SESSION_HERE/../tests/support/private-pulse"
-# shellcheck source=tools/session-measures.bash
+# shellcheck source=harness/session-measures.bash
 source "$SESSION_HERE/session-measures.bash"
 
 SESSION_DIR=""

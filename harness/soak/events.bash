@@ -1,6 +1,6 @@
 # The events of the fault run (scripts/soak): each ev_KIND does one thing
 # that a user or the desktop does to the program, then runs the checks
-# (after_event, tools/soak/checks.bash). Places, keys, cards and times are
+# (after_event, harness/soak/checks.bash). Places, keys, cards and times are
 # drawn from the seed with RANDOM, in the shell that runs the event: never in
 # a command substitution, whose subshell draws other numbers. Sourced by
 # scripts/soak.

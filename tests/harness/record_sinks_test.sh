@@ -9,8 +9,8 @@
 set -euo pipefail
 
 record_sinks=$1 beep_report=$2 recording_frames=$3 beep_wav=$4
-# shellcheck source=tools/session-measures.bash
-source "$(dirname "$0")/../../tools/session-measures.bash"
+# shellcheck source=harness/session-measures.bash
+source "$(dirname "$0")/../../harness/session-measures.bash"
 [ -n "${PULSE_SERVER:-}" ] || { echo "FAIL: no PULSE_SERVER; run under tests/support/private-pulse" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/kormel-record-sinks.XXXXXX)
