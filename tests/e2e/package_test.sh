@@ -123,6 +123,10 @@ id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
 grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $id.desktop"
 grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+homepage=$(dpkg-deb -f "$deb" Homepage)
+[ -n "$homepage" ] || fail "the package names no homepage"
+grep -qF "<url type=\"homepage\">$homepage</url>" "$metainfo" ||
+  fail "the metainfo does not name the package's homepage $homepage"
 
 # --- What the desktop menu finds: a valid entry, its command, its icon. ---
 entry=/usr/share/applications/$id.desktop
@@ -136,9 +140,16 @@ program=$(readlink -f "$(command -v "$command")")
 [ "$program" = /usr/lib/kormel-obstacle/kormel-obstacle ] || fail "the launcher leads to $program"
 # Position-independent, stack-protected, fortified, its relocations
 # read-only and bound at start. Not control-flow protection: no program
-# linked on Debian 12 can carry its mark, whose C start files lack it
-# (Debian's own programs fail that check alike).
-hardening-check --nocfprotection "$program" || fail "hardening-check finds $program built without some hardening"
+# linked on Debian 12 or 13 can carry its mark, whose C start files lack it
+# (Debian's own programs fail that check alike). Branch protection (BTI and
+# PAC) is 64-bit ARM's alone: hardening-check from Debian 13 on asks every
+# machine for it, so elsewhere it is not asked for.
+hardening=(--nocfprotection)
+hardening_options=$(hardening-check --help 2>&1 || true)
+if [ "$(dpkg --print-architecture)" != arm64 ] && [[ $hardening_options == *--nobranchprotection* ]]; then
+  hardening+=(--nobranchprotection)
+fi
+hardening-check "${hardening[@]}" "$program" || fail "hardening-check finds $program built without some hardening"
 # Nothing ties the installed program to the folder it was built in.
 if readelf -d "$program" | grep -qE 'RPATH|RUNPATH'; then
   fail "the installed program searches libraries in: $(readelf -d "$program" | grep -E 'RPATH|RUNPATH')"
