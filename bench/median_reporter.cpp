@@ -1,10 +1,23 @@
 #include "median_reporter.h"
 
 #include <iostream>
+#include <type_traits>
 
 namespace bench {
 
 namespace {
+
+// Whether a run ended in SkipWithError. Google Benchmark up to 1.7 says so in
+// the flag error_occurred; from 1.8 on, in skipped, which also tells a run
+// skipped on purpose (SkipWithMessage) from one that failed.
+template <typename BenchmarkRun>
+bool EndedInError(const BenchmarkRun& run)
+{
+    if constexpr (requires(const BenchmarkRun& r) { r.error_occurred; })
+        return run.error_occurred;
+    else
+        return run.skipped == std::remove_cvref_t<decltype(run.skipped)>::SkippedWithError;
+}
 
 // argv with the options the table relies on put first, so that the caller's
 // own options win.
@@ -44,7 +57,7 @@ bool MedianReporter::RunAll(int argc, char** argv, int repetitions)
 void MedianReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
-        if (run.error_occurred)
+        if (EndedInError(run))
             failed_ = true;
         if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
             const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);

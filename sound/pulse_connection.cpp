@@ -4,7 +4,8 @@
 #include "pulse_causes.h"
 #include "pulse_owners.h"
 
-PulseConnection::PulseConnection(NumberedReport numbered) : numbered_(numbered)
+PulseConnection::PulseConnection(NumberedReport numbered, SinkGoneReport sinkGone)
+    : numbered_(numbered), sinkGone_(sinkGone)
 {
     if (!LoadPulseLibrary())
         return;
@@ -120,6 +121,12 @@ Failure PulseConnection::StartConnecting()
     return {};
 }
 
+void PulseConnection::Disconnect()
+{
+    if (context_)
+        DropContext();
+}
+
 void PulseConnection::DropContext()
 {
     Pulse().context_set_state_callback(context_, nullptr, nullptr);
@@ -194,6 +201,8 @@ void PulseConnection::OnSubscription(pa_context* context, pa_subscription_event_
     if (facility == PA_SUBSCRIPTION_EVENT_SINK) {
         if (type == PA_SUBSCRIPTION_EVENT_REMOVE) {
             cache_.Remove(index);
+            if (sinkGone_)
+                sinkGone_(index);
             return;
         }
         FireAndForget(Pulse().context_get_sink_info_by_index(

@@ -31,10 +31,13 @@ public:
     // Called on the server's thread, the lock held, whenever sinks have got
     // device numbers, with the last number given.
     using NumberedReport = void (*)(uint32_t lastDevice);
+    // Called on the server's thread, the lock held, when the sink of this
+    // server index has gone.
+    using SinkGoneReport = void (*)(uint32_t sinkIndex);
 
     // Loads the client library and starts the server's thread; connects
     // nothing yet.
-    explicit PulseConnection(NumberedReport numbered);
+    PulseConnection(NumberedReport numbered, SinkGoneReport sinkGone);
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
@@ -67,6 +70,8 @@ public:
     Failure Connect(pa_usec_t deadline);
     // A connection is under way but not ready yet.
     bool Connecting() const;
+    // Drops the connection, if any: none of its reports comes after this.
+    void Disconnect();
     pa_context* Context() const { return context_; }
     pa_threaded_mainloop* Loop() const { return loop_; }
 
@@ -96,6 +101,7 @@ private:
     void ReportNumbers(uint32_t givenBefore);
 
     NumberedReport numbered_;
+    SinkGoneReport sinkGone_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     SinkCache cache_;

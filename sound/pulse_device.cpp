@@ -392,6 +392,27 @@ PulseDevice::Reused PulseDevice::Reuse(const StreamFormat& format, WaveOutCallba
     return Reused::Yes;
 }
 
+// Server's thread. A stream on a sink that goes away can play no more.
+// PulseAudio kills it before it tells of the sink; pipewire-pulse tells of
+// the sink first, and with WirePlumber 0.4 kills the stream a moment later,
+// but pipewire-pulse 1.4 with WirePlumber 0.5 leaves it on no sink for
+// good: a sound written to it would never be done. So a stream still on the
+// sink when the news comes is ended here as the server ends it: the buffer
+// in flight with it, and the stream taken off the server.
+void PulseDevice::SinkGone(uint32_t sinkIndex)
+{
+    if (!stream_ || broken_ || Pulse().stream_get_state(stream_) != PA_STREAM_READY ||
+        Pulse().stream_get_device_index(stream_) != sinkIndex)
+        return;
+    broken_ = MMSYSERR_DEVICEREMOVED;
+    brokenCause_ = "its sink was removed while the stream was on it";
+    if (queued_)
+        Tell("play", {broken_, brokenCause_});
+    Finish();
+    Pulse().stream_disconnect(stream_);
+    connection_.Signal();
+}
+
 // Server's thread: a stream that fails (server gone, sink removed) ends the
 // buffer in flight, which will never be played.
 void PulseDevice::OnStreamState()

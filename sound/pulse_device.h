@@ -81,6 +81,8 @@ public:
     MMRESULT Tell(const char* verb, const Failure& failure) const;
     // The levels of what is written from now on.
     void ApplyLevels(uint32_t levels);
+    // The server's thread: the sink of server index `sinkIndex` has gone.
+    void SinkGone(uint32_t sinkIndex);
 
     // The device has been closed with nothing in flight: its stream is
     // corked and emptied, so that nothing of it plays until it is reused.

@@ -42,6 +42,7 @@
     X(stream_flush)                   \
     X(stream_get_buffer_attr)         \
     X(stream_get_context)             \
+    X(stream_get_device_index)        \
     X(stream_get_state)               \
     X(stream_new_with_proplist)       \
     X(stream_set_state_callback)      \

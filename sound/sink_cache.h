@@ -17,7 +17,9 @@
 // (PulseConnection::OnSubscription) and tells Remove; the number stays. A
 // stream on the sink fails with it: a sound playing there ends and is
 // reported done (PulseDevice::OnStreamState), and a stream kept there for the
-// next sound ends too. From then on waveOutOpen answers the number with
+// next sound ends too. A stream that the server leaves on no sink instead
+// (pipewire-pulse 1.4) is ended alike by PulseDevice::SinkGone, which the
+// wave-out layer calls for each sink that goes (ReportSinkGone). From then on waveOutOpen answers the number with
 // MMSYSERR_BADDEVICEID and plays nowhere else, and a request that meets the
 // removal between its open and its write is told that the device was removed
 // (PulseDevice::Health). When the card is back under the same name, Update

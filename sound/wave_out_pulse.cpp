@@ -111,7 +111,8 @@ public:
     MMRESULT GetVolume(uint32_t deviceId, uint32_t* volume);
 
 private:
-    WaveOut() : connection_(&ReportArrival) {}
+    WaveOut() : connection_(&ReportArrival, &ReportSinkGone) {}
+    static void ReportSinkGone(uint32_t sinkIndex);
 
     enum class HeaderUse { Prepare, Unprepare, Write };
 
@@ -146,6 +147,8 @@ WaveOut::~WaveOut()
     PulseConnection::Lock lock(connection_);
     devices_.clear();
     kept_.clear();
+    // No report of a sink gone may reach the maps once they are gone.
+    connection_.Disconnect();
 }
 
 // A call on a handle: with no client library no device can be open.
@@ -195,6 +198,17 @@ uint32_t WaveOut::LevelsOf(const std::string& sinkName) const
 {
     const auto found = levels_.find(sinkName);
     return found == levels_.end() ? kBothFull : found->second;
+}
+
+// Server's thread, the lock held: every stream on the sink that went, open
+// or kept, learns of it.
+void WaveOut::ReportSinkGone(uint32_t sinkIndex)
+{
+    WaveOut& self = Instance();
+    for (auto& [id, device] : self.devices_)
+        device->SinkGone(sinkIndex);
+    for (auto& [name, device] : self.kept_)
+        device->SinkGone(sinkIndex);
 }
 
 // With no server, the window lists no sound card: that is told too.

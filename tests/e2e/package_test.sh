@@ -27,21 +27,11 @@ if dpkg-query -W -f='${Status}' kormel-obstacle 2> /dev/null | grep -q 'install 
   skip "kormel-obstacle is installed on this machine already; the test would replace it"
 fi
 
-GRAB_SCREEN="$build/harness/grab-screen"
-WINDOW_LAYOUT="$build/harness/window-layout"
-RECORD_SINKS="$build/harness/record-sinks"
-RECORDING_FRAMES="$build/harness/recording-frames"
-beep_report="$build/harness/beep-report"
-slice_recording="$build/harness/slice-recording"
-# shellcheck source=harness/desktop-session.bash
-source "$source_dir/harness/desktop-session.bash"
-
 work=$(mktemp -d /tmp/kormel-package.XXXXXX)
 installed=no
 apt=(apt-get -y -q -o DPkg::Lock::Timeout=600)
 finish() {
   local status=$?
-  session_end || true
   if [ $installed = yes ]; then
     "${apt[@]}" remove --purge kormel-obstacle > "$work/remove.log" 2>&1 || {
       cat "$work/remove.log" >&2
@@ -51,7 +41,6 @@ finish() {
   rm -rf "$work"
   exit $status
 }
-session_begin "$work/session"
 trap finish EXIT
 
 # --- The package: made, its dependencies declared, installed. ---
@@ -150,6 +139,10 @@ for language in de fr; do
     grep -qF "<$element xml:lang=\"$language\">" "$metainfo" || fail "the metainfo has no <$element> in $language"
   done
 done
+homepage=$(dpkg-deb -f "$deb" Homepage)
+[ -n "$homepage" ] || fail "the package names no homepage"
+grep -qF "<url type=\"homepage\">$homepage</url>" "$metainfo" ||
+  fail "the metainfo does not name the package's homepage $homepage"
 
 # --- What the desktop menu finds: a valid entry, its command, its icon. ---
 entry=/usr/share/applications/$id.desktop
@@ -168,69 +161,22 @@ program=$(readlink -f "$(command -v "$command")")
 [ "$program" = /usr/lib/kormel-obstacle/kormel-obstacle ] || fail "the launcher leads to $program"
 # Position-independent, stack-protected, fortified, its relocations
 # read-only and bound at start. Not control-flow protection: no program
-# linked on Debian 12 can carry its mark, whose C start files lack it
-# (Debian's own programs fail that check alike).
-hardening-check --nocfprotection "$program" || fail "hardening-check finds $program built without some hardening"
+# linked on Debian 12 or 13 can carry its mark, whose C start files lack it
+# (Debian's own programs fail that check alike). Branch protection (BTI and
+# PAC) is 64-bit ARM's alone: hardening-check from Debian 13 on asks every
+# machine for it, so elsewhere it is not asked for.
+hardening=(--nocfprotection)
+hardening_options=$(hardening-check --help 2>&1 || true)
+if [ "$(dpkg --print-architecture)" != arm64 ] && [[ $hardening_options == *--nobranchprotection* ]]; then
+  hardening+=(--nobranchprotection)
+fi
+hardening-check "${hardening[@]}" "$program" || fail "hardening-check finds $program built without some hardening"
 # Nothing ties the installed program to the folder it was built in.
 if readelf -d "$program" | grep -qE 'RPATH|RUNPATH'; then
   fail "the installed program searches libraries in: $(readelf -d "$program" | grep -E 'RPATH|RUNPATH')"
 fi
 
-# --- The launcher started as the menu starts it, from no folder of ours. ---
-session_start_display
-session_start_sound
-session_record_start "$work/recording" "${SESSION_SINKS[0]}" "${SESSION_SINKS[1]}"
-cd /
-session_start_program "$command"
-cd - > /dev/null
-# X11 desktops find the window's entry and icon by its class.
-window_class=$(xprop -id "$WINDOW_ID" WM_CLASS)
-echo "$window_class"
-grep -qF "\"$(sed -n 's/^StartupWMClass=//p' "$entry")\"" <<< "${window_class#*=}" ||
-  fail "the entry's StartupWMClass is not the window's class ($window_class)"
-
-# Records device 0 for a few seconds with the obstacle in front; the beeps'
-# lengths tell the two warning sounds apart (50 and 70 ms).
-listen() {
-  local name=$1 from to device0="$SESSION_RECORDING_DIR/${SESSION_SINKS[0]}.wav"
-  sleep 1.0
-  from=$(session_frames_so_far "$device0")
-  sleep 2.5
-  to=$(session_frames_so_far "$device0")
-  "$slice_recording" "$device0" "$work/$name.wav" "$from" "$to"
-  "$beep_report" --tsv "$work/$name.wav" | tee "$work/$name.tsv" | grep -v '^#' >&2 || true
-}
-# Median length in ms and number of beeps that the recording did not cut:
-# "LENGTH COUNT".
-lengths() {
-  local whole
-  whole=$(session_columns beep cut length_ms < "$work/$1.tsv" | awk -F'\t' '$1 == "-" { print $2 }')
-  [ -n "$whole" ] || { echo "- 0"; return 0; }
-  echo "$(session_median <<< "$whole") $(grep -c . <<< "$whole" || true)"
-}
-
-# What a desktop's mixer shows of the warning: the program's name and icon,
-# and the "event" role.
-stream_properties() {
-  local listing
-  listing=$(pactl list sink-inputs)
-  grep -qF 'application.name = "Kormel obstacle detection system"' <<< "$listing" &&
-    grep -qF 'application.icon_name = "kormel-obstacle"' <<< "$listing" &&
-    grep -qF 'media.role = "event"' <<< "$listing"
-}
-
-session_drag 300 300 2010 900
-listen first-sound
-session_wait_for 5 stream_properties || fail "the warning's stream lacks the program's name, icon or the event role"
-session_pick_entry Combo1 1
-listen second-sound
-session_stop_program
-
-read -r first_length first_count <<< "$(lengths first-sound)"
-read -r second_length second_count <<< "$(lengths second-sound)"
-echo "first listed sound: $first_count beeps of $first_length ms; second: $second_count beeps of $second_length ms"
-[ "$first_count" -ge 4 ] || fail "the first listed sound did not play"
-[ "$second_count" -ge 4 ] || fail "the second listed sound did not play"
-awk -v a="$first_length" -v b="$second_length" 'BEGIN { exit !(a > 40 && a < 60 && b > 60 && b < 80) }' ||
-  fail "the sounds played were not beep.wav (50 ms) and then chirp.wav (70 ms)"
+# --- The launcher started as the menu starts it, heard playing. ---
+"$source_dir/tests/e2e/launcher_plays.sh" "$source_dir" "$build" "$entry" ||
+  fail "the installed program, started from its menu entry, did not play both warning sounds"
 echo "PASS"

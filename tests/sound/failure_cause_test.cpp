@@ -25,13 +25,16 @@ namespace soundtest {
 namespace {
 
 // One line expected on standard error: its category, what was asked, and
-// pieces of its cause, in order. "{dir}" in any of them is the row's folder,
+// pieces of its cause, in order; or, where servers differ in what they do,
+// the pieces of the other cause. "{dir}" in any of them is the row's folder,
 // "{stand-ins}" the folder of the stand-in client libraries.
 struct Line {
     std::string category;
     std::string ask;
     std::vector<std::string> causes;
+    std::vector<std::string> otherCauses = {};
 };
+
 
 struct FaultCase {
     const char* name;
@@ -92,7 +95,12 @@ const FaultCase kFaults[] = {
      {"sink-removed", "{dir}/long-tone.wav"},
      false,
      {"message: There is no sound device with this number"},
-     {{"kormel.sound", "play on sink \"rear\"", {"the stream failed: Entity killed (stream FAILED, context READY)"}},
+     // PulseAudio kills the stream before it tells of the sink; PipeWire
+     // tells of the sink first, and the layer ends the stream.
+     {{"kormel.sound",
+       "play on sink \"rear\"",
+       {"the stream failed: Entity killed (stream FAILED, context READY)"},
+       {"its sink was removed while the stream was on it"}},
       {"kormel.sound", "open device 1", {"its sink \"rear\" is gone"}}}},
     {"FileIsAFolder",
      {},
@@ -128,6 +136,18 @@ std::string Expand(std::string text, const std::string& dir)
             text.replace(at, mark.size(), value);
     }
     return text;
+}
+
+// Whether `line` holds each of `causes`, in order, from `from` on.
+bool HoldsInOrder(const std::string& line, size_t from, const std::vector<std::string>& causes, const std::string& dir)
+{
+    for (const std::string& cause : causes) {
+        const size_t at = line.find(Expand(cause, dir), from);
+        if (at == std::string::npos)
+            return false;
+        from = at;
+    }
+    return true;
 }
 
 std::vector<std::string> LinesOf(const std::string& text)
@@ -201,13 +221,14 @@ TEST_P(FaultTableTest, ShowsItsMessageAndTellsTheCauseOnlyWhenAsked)
         const Line& expected = c.lines[i];
         const std::string start = expected.category + ": " + Expand(expected.ask, dir_) + ": ";
         EXPECT_EQ(lines[i].substr(0, start.size()), start) << "line " << i << ": " << lines[i];
-        size_t from = start.size();
-        for (const std::string& cause : expected.causes) {
-            const size_t at = lines[i].find(Expand(cause, dir_), from);
-            EXPECT_NE(at, std::string::npos) << "line " << i << " lacks \"" << Expand(cause, dir_) << "\": " << lines[i];
-            if (at != std::string::npos)
-                from = at;
-        }
+        const bool causeTold = HoldsInOrder(lines[i], start.size(), expected.causes, dir_) ||
+                               (!expected.otherCauses.empty() &&
+                                HoldsInOrder(lines[i], start.size(), expected.otherCauses, dir_));
+        EXPECT_TRUE(causeTold) << "line " << i << " lacks its cause, " << ::testing::PrintToString(expected.causes)
+                               << (expected.otherCauses.empty()
+                                       ? ""
+                                       : " or " + ::testing::PrintToString(expected.otherCauses))
+                               << ": " << lines[i];
     }
 }
 

@@ -174,10 +174,13 @@ inline const FileKind kFileKinds[] = {
      "The sound device cannot play this format"},
 };
 
-inline const FileKind& KindNamed(const std::string& name)
+// The row of that name. It takes the name as the callers spell it: a
+// std::string made from it would be a temporary bound to a reference of a
+// call that returns one, which GCC 14 takes for a dangling reference.
+inline const FileKind& KindNamed(const char* name)
 {
     return *std::find_if(std::begin(kFileKinds), std::end(kFileKinds),
-                         [&](const FileKind& kind) { return kind.name == name; });
+                         [&](const FileKind& kind) { return std::strcmp(kind.name, name) == 0; });
 }
 
 // Bytes in the regular file at `path`; 0 for anything else.
